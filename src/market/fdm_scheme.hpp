@@ -1,0 +1,15 @@
+// Finite-difference schemes by name.
+
+#ifndef skarvel_market_fdm_scheme_hpp
+#define skarvel_market_fdm_scheme_hpp
+
+#include <ql/methods/finitedifferences/solvers/fdmbackwardsolver.hpp>
+#include <string>
+
+namespace skarvel {
+
+    //! The scheme of QuantLib's factory of that name, matched exactly.
+    QuantLib::FdmSchemeDesc fdmSchemeFromName(const std::string& name);
+}
+
+#endif

@@ -1,0 +1,18 @@
+// Calls of R functions that stand for curves and surfaces. Every call is
+// guarded: an R error in the function becomes an EvalError carrying R's
+// message, an interrupt becomes Rcpp's interrupt exception, and any other
+// jump out of R (a restart, a warning caught by the caller) first unwinds
+// the C++ frames in between.
+
+#ifndef skarvel_module_callback_hpp
+#define skarvel_module_callback_hpp
+
+namespace skarvel {
+
+    //! f(t), its result read as one double.
+    double callR(SEXP f, double t);
+    //! f(t, s), its result read as one double.
+    double callR(SEXP f, double t, double s);
+}
+
+#endif

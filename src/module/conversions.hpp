@@ -1,0 +1,32 @@
+// Conversions of R values to the native types of the module's interface.
+// Rcpp::as<T> is specialised for each of these types (module/config.hpp), so
+// the module runtime, the S4 slot readers and the callbacks all share them.
+
+#ifndef skarvel_module_conversions_hpp
+#define skarvel_module_conversions_hpp
+
+#include "module/errors.hpp"
+#include <string>
+
+namespace skarvel {
+
+    //! R's day count of 1970-01-01 as a QuantLib serial number.
+    constexpr long rEpochSerial = 25569;
+
+    //! The single element of an R value of length 1 as a double.
+    double scalarAsDouble(SEXP x);
+
+    //! Whether the S4 object's class is `className` or extends it; never throws.
+    bool isOfClass(const Rcpp::S4& object, const char* className);
+
+    //! A slot's value converted to T; "no such slot" if it has none.
+    template <class T>
+    T readSlot(const Rcpp::S4& object, const char* name) {
+        SEXP symbol = Rf_install(name);
+        if (!R_has_slot(object, symbol))
+            noSuchSlot();
+        return Rcpp::as<T>(R_do_slot(object, symbol));
+    }
+}
+
+#endif

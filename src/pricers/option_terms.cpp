@@ -1,0 +1,105 @@
+#include "pricers/option_terms.hpp"
+#include <ql/quotes/simplequote.hpp>
+#include <ql/termstructures/volatility/equityfx/blackconstantvol.hpp>
+#include <ql/time/calendars/nullcalendar.hpp>
+#include <boost/algorithm/string/case_conv.hpp>
+#include <locale>
+
+namespace skarvel {
+
+    namespace {
+
+        template <class T>
+        struct Word {
+            const char* word;
+            T value;
+        };
+
+        // Words are matched exactly after upper-casing in the classic locale,
+        // in the order of the table.
+        template <class T, std::size_t N>
+        T lookUp(const Word<T> (&table)[N], const std::string& word,
+                 const char* unknown) {
+            const std::string upper = boost::to_upper_copy(word, std::locale::classic());
+            for (const auto& entry : table)
+                if (upper == entry.word)
+                    return entry.value;
+            Rcpp::stop(unknown);
+        }
+
+        enum class PayoffKind { PlainVanilla, CashOrNothing, AssetOrNothing };
+
+        constexpr QuantLib::Real cashOrNothingAmount = 1.0;
+        constexpr QuantLib::Volatility impliedVolStartQuote = 0.25;
+    }
+
+    QuantLib::Option::Type toOptionType(const std::string& word) {
+        static const Word<QuantLib::Option::Type> table[] = {
+            {"CALL", QuantLib::Option::Call}, {"PUT", QuantLib::Option::Put}};
+        return lookUp(table, word, "unknown option type");
+    }
+
+    boost::shared_ptr<QuantLib::Exercise>
+    toExercise(const std::string& word, const QuantLib::Date& maturity) {
+        enum class Kind { European, American };
+        static const Word<Kind> table[] = {{"EUROPEAN", Kind::European},
+                                           {"AMERICAN", Kind::American}};
+        if (lookUp(table, word, "unknown exercise type") == Kind::European)
+            return boost::make_shared<QuantLib::EuropeanExercise>(maturity);
+        return boost::make_shared<QuantLib::AmericanExercise>(maturity);
+    }
+
+    boost::shared_ptr<QuantLib::StrikedTypePayoff>
+    toPayoff(const std::string& optionType, const std::string& payoffType,
+             QuantLib::Real strike) {
+        static const Word<PayoffKind> table[] = {
+            {"PLAINVANILLA", PayoffKind::PlainVanilla},
+            {"CASHORNOTHING", PayoffKind::CashOrNothing},
+            {"ASSETORNOTHING", PayoffKind::AssetOrNothing}};
+        const PayoffKind kind = lookUp(table, payoffType, "unknown payoff type");
+        const QuantLib::Option::Type type = toOptionType(optionType);
+        switch (kind) {
+          case PayoffKind::PlainVanilla:
+            return boost::make_shared<QuantLib::PlainVanillaPayoff>(type, strike);
+          case PayoffKind::CashOrNothing:
+            return boost::make_shared<QuantLib::CashOrNothingPayoff>(
+                type, strike, cashOrNothingAmount);
+          case PayoffKind::AssetOrNothing:
+            break;
+        }
+        return boost::make_shared<QuantLib::AssetOrNothingPayoff>(type, strike);
+    }
+
+    QuantLib::DoubleBarrier::Type toDoubleBarrierType(const std::string& word) {
+        static const Word<QuantLib::DoubleBarrier::Type> table[] = {
+            {"KNOCKIN", QuantLib::DoubleBarrier::KnockIn},
+            {"KNOCKOUT", QuantLib::DoubleBarrier::KnockOut},
+            {"KIKO", QuantLib::DoubleBarrier::KIKO},
+            {"KOKI", QuantLib::DoubleBarrier::KOKI}};
+        return lookUp(table, word, "unknown barrier type");
+    }
+
+    QuantLib::Barrier::Type toBarrierType(const std::string& word) {
+        static const Word<QuantLib::Barrier::Type> table[] = {
+            {"DOWNIN", QuantLib::Barrier::DownIn},
+            {"UPIN", QuantLib::Barrier::UpIn},
+            {"DOWNOUT", QuantLib::Barrier::DownOut},
+            {"UPOUT", QuantLib::Barrier::UpOut}};
+        return lookUp(table, word, "unknown barrier type");
+    }
+
+    boost::shared_ptr<QuantLib::GeneralizedBlackScholesProcess>
+    makeImpliedVolProcess(const boost::shared_ptr<QuantLib::HestonProcess>& process) {
+        const QuantLib::DayCounter dayCounter = process->riskFreeRate()->dayCounter();
+        const QuantLib::Handle<QuantLib::Quote> volatility(
+            boost::make_shared<QuantLib::SimpleQuote>(impliedVolStartQuote));
+        const QuantLib::NullCalendar calendar;
+        const QuantLib::Date referenceDate = process->riskFreeRate()->referenceDate();
+        const QuantLib::Handle<QuantLib::BlackVolTermStructure> blackVol(
+            boost::make_shared<QuantLib::BlackConstantVol>(
+                referenceDate, calendar, volatility, dayCounter));
+        return boost::make_shared<QuantLib::GeneralizedBlackScholesProcess>(
+            process->s0(), process->dividendYield(), process->riskFreeRate(),
+            blackVol);
+    }
+}

@@ -1,0 +1,29 @@
+// The pricing functions of the module, in the order the module registers them.
+
+#ifndef skarvel_pricers_pricers_hpp
+#define skarvel_pricers_pricers_hpp
+
+#include <ql/time/date.hpp>
+#include <string>
+
+namespace skarvel {
+
+    //! Vanilla European or American option under SLV: value, delta, gamma,
+    //! theta and Black-Scholes implied volatility.
+    Rcpp::List hestonSLVOptionPricer(
+        QuantLib::Date referenceDate, double strike, const std::string& optionType,
+        const std::string& exerciseType, QuantLib::Date maturityDate,
+        Rcpp::S4 hestonProcess, Rcpp::Function leverageFct, unsigned int tGrid,
+        unsigned int xGrid, unsigned int vGrid, unsigned int dampingSteps,
+        const std::string& fdmScheme);
+
+    //! Double-barrier option under Black-Scholes with flat market data.
+    Rcpp::List bsDoubleNoTouchBarrierPricer(
+        QuantLib::Date referenceDate, double barrierLo, double barrierHi,
+        double rebate, const std::string& barrierType, double strike,
+        const std::string& optionType, const std::string& payoffType,
+        QuantLib::Date maturityDate, double spot, double dividendYield,
+        double riskFreeRate, double volatility);
+}
+
+#endif

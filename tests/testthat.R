@@ -1,0 +1,4 @@
+library(testthat)
+library(Skarvel)
+
+test_check("Skarvel")
