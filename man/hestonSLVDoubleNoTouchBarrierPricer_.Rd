@@ -58,13 +58,19 @@ A list with the single entry "value".
 }
 \description{
 Prices a European double-barrier option by QuantLib's finite-difference
-Heston double-barrier engine with a leverage function. The double no-touch
-is a "KNOCKOUT" with a "CASHORNOTHING" payoff, which pays 1 at maturity if
-neither barrier was touched. The engine prices knock-outs only: the other
-kinds end in the error "only Knock-Out double barrier options are
-supported".
+Heston double-barrier engine with a leverage function. The engine prices
+knock-outs only: the other kinds end in the error "only Knock-Out double
+barrier options are supported".
 }
 \details{
+The engine pays the payoff at maturity where no barrier was touched: a
+"CASHORNOTHING" "CALL" pays 1 only if the spot ends above the strike. The
+double no-touch, which pays 1 whenever neither barrier was touched, is
+therefore a "KNOCKOUT" cash-or-nothing call struck at or below `barrierLo`
+(0 serves). [bsDoubleNoTouchBarrierPricer()] prices cash-or-nothing
+payoffs with QuantLib's binary engine, which pays the double no-touch
+whatever the strike and option type.
+
 The schemes "Hundsdorfer" and "ModifiedCraigSneyd" are stable here;
 "Douglas" and "CraigSneyd" can blow up between two barriers.
 
@@ -74,7 +80,7 @@ All arguments are required and are used in the order given.
 process <- new("HestonProcess", r = function(t) 0.02, q = function(t) 0,
                spot = 100, kappa = 1.5, theta = 0.04, sigma = 0.3,
                rho = -0.6, v0 = 0.04)
-hestonSLVDoubleNoTouchBarrierPricer_(Sys.Date(), 80, 120, 0, "KNOCKOUT", 100,
+hestonSLVDoubleNoTouchBarrierPricer_(Sys.Date(), 80, 120, 0, "KNOCKOUT", 0,
                                      "CALL", "CASHORNOTHING", Sys.Date() + 182,
                                      process, function(t, s) 1, 50, 50, 25, 0,
                                      "Hundsdorfer")
