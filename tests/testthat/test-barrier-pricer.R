@@ -89,26 +89,22 @@ test_that("an expired barrier option is worth 0 and has no implied volatility", 
 })
 
 test_that("words are matched after upper-casing and the checks run in order", {
-    price <- function(kind = "DOWNOUT", type = "CALL", process = blackScholesLimit(1, 0.02, 0.01),
-                      xGrid = 100, scheme = "Douglas") {
+    price <- function(kind = "DOWNOUT", type = "CALL",
+                      process = blackScholesLimit(1, 0.02, 0.01), xGrid = 100,
+                      scheme = "Douglas") {
         hestonSLVBarrierPricer_(today(), 95, 0, kind, 100, type, today() + 365, process,
                                 constantLeverage(0.2), 20, xGrid, 5, 0, scheme)
     }
     expect_identical(price(kind = "downOut", type = "cAlL"), price())
 
-    cases <- list(
+    expectErrorMessages(price, list(
         list(args = list(kind = "DOWN_OUT"), message = "unknown barrier type"),
         list(args = list(kind = "DOWNOUT "), message = "unknown barrier type"),
         list(args = list(type = "CALLS", kind = "OUT"), message = "unknown option type"),
         list(args = list(scheme = "douglas", process = notAHestonProcess()),
              message = "unknown scheme type"),
         list(args = list(process = notAHestonProcess(), xGrid = 0),
-             message = "Second parameter needs to be of type HestonProcess"))
-    for (case in cases) {
-        condition <- conditionOf(do.call(price, case$args))
-        expect_s3_class(condition, "error")
-        expect_identical(conditionMessage(condition), case$message)
-    }
+             message = "Second parameter needs to be of type HestonProcess")))
 })
 
 test_that("grids of no points and missing arguments give R errors, not crashes", {

@@ -74,19 +74,14 @@ test_that("the words and the market are checked in order", {
         priceDoubleBarrier(kind, type, payoff, 0, process, unitLeverage, scheme = scheme,
                            xGrid = xGrid)
     }
-    cases <- list(
+    expectErrorMessages(price, list(
         list(args = list(payoff = "CASH", type = "CALLS"), message = "unknown payoff type"),
         list(args = list(type = "CALLS", kind = "OUT"), message = "unknown option type"),
         list(args = list(kind = "KNOCK_OUT"), message = "unknown barrier type"),
         list(args = list(scheme = "hundsdorfer", process = notAHestonProcess()),
              message = "unknown scheme type"),
         list(args = list(process = notAHestonProcess(), xGrid = 0),
-             message = "Second parameter needs to be of type HestonProcess"))
-    for (case in cases) {
-        condition <- conditionOf(do.call(price, case$args))
-        expect_s3_class(condition, "error")
-        expect_identical(conditionMessage(condition), case$message)
-    }
+             message = "Second parameter needs to be of type HestonProcess")))
 })
 
 test_that("grids of no points and missing arguments give R errors, not crashes", {
