@@ -11,7 +11,8 @@ priceBarrier <- function(kind, type, barrier, rebate, process, leverage,
 }
 
 test_that("barrier prices match Haug's Black-Scholes table, knock-ins under a leverage of 0.125", {
-    # Haug's table: S = K = 100, rebate 3, T = 0.5, r = 0.08, q = 0.04,
+    # Haug, The Complete Guide to Option Pricing Formulas (1998), standard
+    # barrier options: S = K = 100, rebate 3, T = 0.5, r = 0.08, q = 0.04,
     # vol 0.25. The same problem in time units four times longer: T = 2
     # years, r = 0.02, q = 0.01, vol 0.125. The knock-ins reach the volatility
     # through the leverage (variance 1), which every leg must carry; the
