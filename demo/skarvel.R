@@ -43,3 +43,41 @@ dnt <- bsDoubleNoTouchBarrierPricer(today, 80, 120, 0, "KNOCKOUT", 100, "CALL",
                                     "CASHORNOTHING", maturity, 100, 0.005,
                                     0.0125, 0.1)
 row("value (pays 1 if no barrier is touched)", dnt$value)
+
+section("Down-and-out call under SLV, K = 100, barrier 90, T = 1y, leverage 1")
+barrierOption <- function(kind) {
+    hestonSLVBarrierPricer_(today, 90, 0, kind, 100, "CALL", maturity, heston,
+                            function(t, s) 1, grid$tGrid, grid$xGrid, grid$vGrid,
+                            grid$dampingSteps, grid$scheme)
+}
+downOut <- barrierOption("DOWNOUT")
+downIn <- barrierOption("DOWNIN")
+row("value", downOut$value)
+row("delta", downOut$delta)
+row("gamma", downOut$gamma)
+row("theta (per year)", downOut$theta)
+row("Black-Scholes implied vol", downOut$impliedVol)
+row("down-and-in value", downIn$value)
+row("in + out - European (parity)", downIn$value + downOut$value - european$value, 10)
+
+section("Double no-touch under SLV beside Black-Scholes, barriers 80 / 120, T = 1y")
+# Variance held at 0.01 (vol of variance 1e-3) with leverage 1: Black-Scholes
+# at volatility 0.1. The finite-difference engine pays the payoff at maturity,
+# so the double no-touch is a cash-or-nothing call struck at 0.
+constantVariance <- new("HestonProcess", r = function(t) 0.0125, q = function(t) 0.005,
+                        spot = 100, kappa = 1, theta = 0.01, sigma = 1e-3, rho = 0,
+                        v0 = 0.01)
+stochasticVariance <- new("HestonProcess", r = function(t) 0.0125,
+                          q = function(t) 0.005, spot = 100, kappa = 1.5768,
+                          theta = 0.01, sigma = 0.2, rho = -0.5711, v0 = 0.01)
+slvDnt <- function(process) {
+    hestonSLVDoubleNoTouchBarrierPricer_(today, 80, 120, 0, "KNOCKOUT", 0, "CALL",
+                                         "CASHORNOTHING", maturity, process,
+                                         function(t, s) 1, grid$tGrid, grid$xGrid, 50,
+                                         0, "Hundsdorfer")$value
+}
+dntConstantVariance <- slvDnt(constantVariance)
+row("Black-Scholes, vol 0.1", dnt$value)
+row("SLV, variance 0.01 held constant", dntConstantVariance)
+row("difference", dntConstantVariance - dnt$value)
+row("SLV, vol of variance 0.2", slvDnt(stochasticVariance))

@@ -7,5 +7,8 @@ extern "C" attribute_visible SEXP _rcpp_module_boot_HestonSLVModule();
 
 RCPP_MODULE(HestonSLVModule) {
     Rcpp::function("hestonSLVOptionPricer_", &skarvel::hestonSLVOptionPricer);
+    Rcpp::function("hestonSLVBarrierPricer_", &skarvel::hestonSLVBarrierPricer);
+    Rcpp::function("hestonSLVDoubleNoTouchBarrierPricer_",
+                   &skarvel::hestonSLVDoubleNoTouchBarrierPricer);
     Rcpp::function("bsDoubleNoTouchBarrierPricer", &skarvel::bsDoubleNoTouchBarrierPricer);
 }

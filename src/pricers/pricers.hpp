@@ -17,6 +17,24 @@ namespace skarvel {
         unsigned int xGrid, unsigned int vGrid, unsigned int dampingSteps,
         const std::string& fdmScheme);
 
+    //! Single-barrier option with rebate under SLV: value, delta, gamma,
+    //! theta and Black-Scholes implied volatility.
+    Rcpp::List hestonSLVBarrierPricer(
+        QuantLib::Date referenceDate, double barrier, double rebate,
+        const std::string& barrierType, double strike, const std::string& optionType,
+        QuantLib::Date maturityDate, Rcpp::S4 hestonProcess, Rcpp::Function leverageFct,
+        unsigned int tGrid, unsigned int xGrid, unsigned int vGrid,
+        unsigned int dampingSteps, const std::string& fdmScheme);
+
+    //! Double-barrier option (the double no-touch above all) under SLV: value.
+    Rcpp::List hestonSLVDoubleNoTouchBarrierPricer(
+        QuantLib::Date referenceDate, double barrierLo, double barrierHi,
+        double rebate, const std::string& barrierType, double strike,
+        const std::string& optionType, const std::string& payoffType,
+        QuantLib::Date maturityDate, Rcpp::S4 hestonProcess,
+        Rcpp::Function leverageFct, unsigned int tGrid, unsigned int xGrid,
+        unsigned int vGrid, unsigned int dampingSteps, const std::string& fdmScheme);
+
     //! Double-barrier option under Black-Scholes with flat market data.
     Rcpp::List bsDoubleNoTouchBarrierPricer(
         QuantLib::Date referenceDate, double barrierLo, double barrierHi,
