@@ -18,7 +18,7 @@ $(STAMP_DEPS): tools/debian-packages.txt tools/install-deps.sh
 	mkdir -p $(LIB) && touch $@
 
 document: $(STAMP_DEPS)
-	$(RSCRIPT) -e 'roxygen2::roxygenise(roclets = c("rd", "namespace"))'
+	$(RSCRIPT) -e 'roxygen2::roxygenise(roclets = c("rd", "namespace"), load_code = "source")'
 
 install: $(STAMP_INSTALL)
 $(STAMP_INSTALL): $(STAMP_DEPS) $(PKG_SOURCES)
