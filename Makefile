@@ -6,7 +6,7 @@ JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 STAMP_DEPS    := $(LIB)/.deps-installed
 STAMP_INSTALL := $(LIB)/Skarvel/DESCRIPTION
 PKG_SOURCES   := DESCRIPTION NAMESPACE $(wildcard R/*.R) \
-                 $(wildcard src/Makevars src/*/*.cpp src/*/*.hpp)
+                 $(wildcard src/Makevars src/*.cpp src/*/*.cpp src/*/*.hpp)
 
 export R_LIBS := $(LIB)$(if $(R_LIBS),:$(R_LIBS))
 
@@ -18,7 +18,7 @@ $(STAMP_DEPS): tools/debian-packages.txt tools/install-deps.sh
 	mkdir -p $(LIB) && touch $@
 
 document: $(STAMP_DEPS)
-	$(RSCRIPT) -e 'roxygen2::roxygenise(roclets = c("rd", "namespace"))'
+	$(RSCRIPT) -e 'roxygen2::roxygenise(roclets = c("rd", "namespace"), load_code = roxygen2::load_source)'
 
 install: $(STAMP_INSTALL)
 $(STAMP_INSTALL): $(STAMP_DEPS) $(PKG_SOURCES)

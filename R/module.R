@@ -37,7 +37,13 @@ callModuleFunction <- function(name, caller, env) {
                      paste(arguments[!supplied], collapse = ", ")),
              call. = FALSE)
     }
-    do.call(do.call("$", list(moduleState$module, name)), unname(mget(arguments, envir = env)))
+    invokeModuleFunction(name, mget(arguments, envir = env))
+}
+
+# Calls the module function `name` with `arguments`, a complete list in the
+# function's order (its names are dropped: the module takes positions only).
+invokeModuleFunction <- function(name, arguments) {
+    do.call(do.call("$", list(moduleState$module, name)), unname(arguments))
 }
 
 #' QuantLib's version
