@@ -74,7 +74,7 @@ setValidity("HestonProcess", function(object) {
 })
 
 setMethod("show", "HestonProcess", function(object) {
-    cat("Heston process\n")
+    cat("HestonProcess\n")
     cat(sprintf("  spot %s, r %s, q %s\n", format(object@spot),
                 describeRate(object@r), describeRate(object@q)))
     cat(sprintf("  v0 %s, kappa %s, theta %s, sigma %s, rho %s\n",

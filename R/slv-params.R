@@ -137,12 +137,12 @@ setValidity("HestonSLVMCParams", function(object) {
 })
 
 setMethod("show", "HestonSLVFDMParams", function(object) {
-    cat("Fokker-Planck calibration settings\n")
+    cat("HestonSLVFDMParams: settings of the Fokker-Planck calibration\n")
     showSlots(object)
 })
 
 setMethod("show", "HestonSLVMCParams", function(object) {
-    cat("Monte Carlo calibration settings\n")
+    cat("HestonSLVMCParams: settings of the Monte Carlo calibration\n")
     showSlots(object)
 })
 
