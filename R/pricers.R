@@ -44,13 +44,13 @@ hestonSLVOptionPricer_ <- function(referenceDate, strike, optionType, exerciseTy
 #' `strike`, `optionType` and `maturityDate` may hold several values (each of
 #' length 1 or of one common length): one option is priced per element.
 #'
-#' The default grid (25 time steps, 200 spot and 50 variance points, no
-#' damping, "ModifiedCraigSneyd") prices the benchmark model of
-#' [HestonProcess()] within about 2e-3 of its semi-analytic values at the
-#' money and within about 6e-3 for strikes from 70 to 140, at three months and
-#' at one year (`bench/vanilla-grid.R` measures it). Prices converge with the
-#' spot grid first, then with the variance grid: pass larger grids for
-#' finer prices.
+#' The default grid (25 time steps, 100 spot and 50 variance points, no
+#' damping, "ModifiedCraigSneyd") prices the at-the-money call of the benchmark
+#' model of [HestonProcess()] within 7e-4 of its semi-analytic value at three
+#' months and at one year, in well under 0.1 s. Away from the money the error
+#' grows to about 2e-2 for strikes of 70 and 80 (deep in-the-money calls); it
+#' falls with the spot grid first: `xGrid = 200` brings it to about 6e-3 over
+#' strikes 70 to 140 at twice the cost (`bench/vanilla-grid.R` measures it).
 #'
 #' @inheritParams hestonSLVOptionPricer_
 #' @param leverageFct leverage of the SLV model: an R function of
@@ -70,7 +70,7 @@ hestonSLVOptionPricer_ <- function(referenceDate, strike, optionType, exerciseTy
 #'                       hestonProcess = process, optionType = "PUT")
 hestonSLVOptionPricer <- function(referenceDate = Sys.Date(), strike, optionType = "CALL",
                                   exerciseType = "EUROPEAN", maturityDate, hestonProcess,
-                                  leverageFct = 1, tGrid = 25, xGrid = 200, vGrid = 50,
+                                  leverageFct = 1, tGrid = 25, xGrid = 100, vGrid = 50,
                                   dampingSteps = 0, fdmScheme = "ModifiedCraigSneyd") {
     priceOptions("hestonSLVOptionPricer_", sys.function(), environment(),
                  c("strike", "optionType", "maturityDate"))

@@ -13,8 +13,8 @@ hestonSLVOptionPricer(
   hestonProcess,
   leverageFct = 1,
   tGrid = 25,
-  xGrid = 200,
-  vGrid = 25,
+  xGrid = 100,
+  vGrid = 50,
   dampingSteps = 0,
   fdmScheme = "ModifiedCraigSneyd"
 )
@@ -61,12 +61,13 @@ model have defaults.
 `strike`, `optionType` and `maturityDate` may hold several values (each of
 length 1 or of one common length): one option is priced per element.
 
-The default grid (25 time steps, 200 spot and 25 variance points, no
-damping, "ModifiedCraigSneyd") prices the benchmark model of
-[HestonProcess()] within about 1e-3 of its semi-analytic values at the money
-and within about 3e-3 for strikes from 70 to 140, at three months and one
-year. Prices converge with the spot grid first: double `xGrid` for about a
-quarter of the error away from the money.
+The default grid (25 time steps, 100 spot and 50 variance points, no
+damping, "ModifiedCraigSneyd") prices the at-the-money call of the benchmark
+model of [HestonProcess()] within 7e-4 of its semi-analytic value at three
+months and at one year, in well under 0.1 s. Away from the money the error
+grows to about 2e-2 for strikes of 70 and 80 (deep in-the-money calls); it
+falls with the spot grid first: `xGrid = 200` brings it to about 6e-3 over
+strikes 70 to 140 at twice the cost (`bench/vanilla-grid.R` measures it).
 }
 \examples{
 process <- HestonProcess(r = 0.02)

@@ -70,12 +70,12 @@ test_that("the named pricer is the module's call with its defaults filled in", {
     expect_identical(
         hestonSLVOptionPricer(strike = 100, maturityDate = maturity, hestonProcess = process),
         hestonSLVOptionPricer_(today(), 100, "CALL", "EUROPEAN", maturity, process,
-                               unitLeverage, 25, 200, 50, 0, "ModifiedCraigSneyd"))
+                               unitLeverage, 25, 100, 50, 0, "ModifiedCraigSneyd"))
     # The default grid prices the benchmark call near its semi-analytic value
-    # 5.785155450 (about 2e-3 on this grid).
+    # 5.785155450 (within 7e-4 on this grid).
     value <- hestonSLVOptionPricer(strike = 100, maturityDate = maturity,
                                    hestonProcess = process)$value
-    expect_lt(abs(value - 5.785155450), 5e-3)
+    expect_lt(abs(value - 5.785155450), 2e-3)
     expect_error(hestonSLVOptionPricer(strike = 100, hestonProcess = process),
                  "missing arguments without default: maturityDate")
 })
