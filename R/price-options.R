@@ -10,15 +10,12 @@
 # module's named list is returned as it stands; otherwise a data frame with one
 # row per option, the vectorised inputs first, then the module's results.
 priceOptions <- function(name, caller, env, vectorised) {
-    parameters <- formals(caller)
-    absent <- vapply(names(parameters), function(a)
-        identical(parameters[[a]], quote(expr = )) && eval(call("missing", as.name(a)), env),
-        logical(1))
-    if (any(absent)) {
+    absent <- missingArguments(caller, env)
+    if (length(absent)) {
         stop(sprintf("missing arguments without default: %s",
-                     paste(names(parameters)[absent], collapse = ", ")), call. = FALSE)
+                     paste(absent, collapse = ", ")), call. = FALSE)
     }
-    arguments <- lapply(stats::setNames(nm = names(parameters)),
+    arguments <- lapply(stats::setNames(nm = names(formals(caller))),
                         function(a) eval(as.name(a), env))
     if ("leverageFct" %in% names(arguments)) {
         arguments$leverageFct <- asLeverageFunction(arguments$leverageFct)
