@@ -6,11 +6,11 @@ JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 STAMP_DEPS    := $(LIB)/.deps-installed
 STAMP_INSTALL := $(LIB)/Skarvel/DESCRIPTION
 PKG_SOURCES   := DESCRIPTION NAMESPACE $(wildcard R/*.R) \
-                 $(wildcard src/Makevars src/*/*.cpp src/*/*.hpp)
+                 $(wildcard src/Makevars src/*.cpp src/*/*.cpp src/*/*.hpp)
 
 export R_LIBS := $(LIB)$(if $(R_LIBS),:$(R_LIBS))
 
-.PHONY: deps document install demo test gctorture clean
+.PHONY: deps document install demo test check gctorture clean
 
 deps: $(STAMP_DEPS)
 $(STAMP_DEPS): tools/debian-packages.txt tools/install-deps.sh
@@ -18,7 +18,7 @@ $(STAMP_DEPS): tools/debian-packages.txt tools/install-deps.sh
 	mkdir -p $(LIB) && touch $@
 
 document: $(STAMP_DEPS)
-	$(RSCRIPT) -e 'roxygen2::roxygenise(roclets = c("rd", "namespace"), load_code = "source")'
+	$(RSCRIPT) -e 'roxygen2::roxygenise(roclets = c("rd", "namespace"), load_code = roxygen2::load_source)'
 
 install: $(STAMP_INSTALL)
 $(STAMP_INSTALL): $(STAMP_DEPS) $(PKG_SOURCES)
@@ -30,5 +30,16 @@ demo: install
 test: install
 	$(RSCRIPT) tools/run-tests.R
 
+# R CMD check --as-cran of the built tarball, in .check/. The machines have no
+# network: the check's look-ups of CRAN and of the clock are off. The check
+# passes only without an error or a warning; its notes are listed at the end.
+CHECK_DIR := $(CURDIR)/.check
+check: $(STAMP_DEPS)
+	rm -rf $(CHECK_DIR) && mkdir -p $(CHECK_DIR)
+	cd $(CHECK_DIR) && $(R) CMD build --no-build-vignettes $(CURDIR)
+	cd $(CHECK_DIR) && MAKEFLAGS=-j$(JOBS) _R_CHECK_CRAN_INCOMING_REMOTE_=false \
+	    _R_CHECK_SYSTEM_CLOCK_=false $(R) CMD check --as-cran --no-manual Skarvel_*.tar.gz
+	@! grep -E '^Status: .*(ERROR|WARNING)' $(CHECK_DIR)/Skarvel.Rcheck/00check.log
+
 clean:
-	rm -rf $(LIB) src/*/*.o src/*.o src/*.so
+	rm -rf $(LIB) $(CHECK_DIR) src/*/*.o src/*.o src/*.so

@@ -29,15 +29,29 @@ skarvelModule <- function() {
 # arguments (too few crash R), so every one must have been supplied.
 callModuleFunction <- function(name, caller, env) {
     arguments <- names(formals(caller))
-    supplied <- vapply(arguments, function(a) !eval(call("missing", as.name(a)), env),
-                       logical(1))
-    if (!all(supplied)) {
+    absent <- missingArguments(caller, env)
+    if (length(absent)) {
         stop(sprintf("%s() takes %d arguments; missing: %s", name,
-                     length(arguments),
-                     paste(arguments[!supplied], collapse = ", ")),
+                     length(arguments), paste(absent, collapse = ", ")),
              call. = FALSE)
     }
-    do.call(do.call("$", list(moduleState$module, name)), unname(mget(arguments, envir = env)))
+    invokeModuleFunction(name, mget(arguments, envir = env))
+}
+
+# The arguments of the R function `caller` that its call (frame `env`) left
+# out and that have no default.
+missingArguments <- function(caller, env) {
+    parameters <- formals(caller)
+    absent <- vapply(names(parameters), function(a)
+        identical(parameters[[a]], quote(expr = )) && eval(call("missing", as.name(a)), env),
+        logical(1))
+    names(parameters)[absent]
+}
+
+# Calls the module function `name` with `arguments`, a complete list in the
+# function's order (its names are dropped: the module takes positions only).
+invokeModuleFunction <- function(name, arguments) {
+    do.call(do.call("$", list(moduleState$module, name)), unname(arguments))
 }
 
 #' QuantLib's version

@@ -33,12 +33,61 @@ hestonSLVOptionPricer_ <- function(referenceDate, strike, optionType, exerciseTy
     callModuleFunction("hestonSLVOptionPricer_", sys.function(), environment())
 }
 
+#' Vanilla options under Heston stochastic local volatility
+#'
+#' Prices European or American options by QuantLib's finite-difference Heston
+#' engine with a leverage function, and inverts each price into a
+#' Black-Scholes implied volatility. The arguments stand in the order of
+#' [hestonSLVOptionPricer_()]; all but the option's strike, maturity and
+#' model have defaults.
+#'
+#' `strike`, `optionType` and `maturityDate` may hold several values (each of
+#' length 1 or of one common length): one option is priced per element.
+#'
+#' The default grid (25 time steps, 100 spot and 50 variance points, no
+#' damping, "ModifiedCraigSneyd") prices the at-the-money call of the benchmark
+#' model of [HestonProcess()] within 7e-4 of its semi-analytic value at three
+#' months and at one year, in well under 0.1 s. Away from the money the error
+#' grows to about 2e-2 for strikes of 70 and 80 (deep in-the-money calls); it
+#' falls with the spot grid first: `xGrid = 200` brings it to about 6e-3 over
+#' strikes 70 to 140 at twice the cost (`bench/vanilla-grid.R` measures it).
+#'
+#' @inheritParams hestonSLVOptionPricer_
+#' @param leverageFct leverage of the SLV model: an R function of
+#'   (time, spot), a single number (1 is the pure Heston model) or a calibrated
+#'   model with a `leverageFunction` method (see [asLeverageFunction()]).
+#' @return For one option, a list with "value", "delta", "gamma", "theta" (per
+#'   year) and "impliedVol" (`NaN` when no volatility reproduces the value);
+#'   for several, a data frame with one row per option: the vectorised inputs,
+#'   then those five columns.
+#' @export
+#' @examples
+#' process <- HestonProcess(r = 0.02)
+#' maturity <- Sys.Date() + 365
+#' hestonSLVOptionPricer(strike = 100, maturityDate = maturity,
+#'                       hestonProcess = process)
+#' hestonSLVOptionPricer(strike = c(90, 100, 110), maturityDate = maturity,
+#'                       hestonProcess = process, optionType = "PUT")
+hestonSLVOptionPricer <- function(referenceDate = Sys.Date(), strike, optionType = "CALL",
+                                  exerciseType = "EUROPEAN", maturityDate, hestonProcess,
+                                  leverageFct = 1, tGrid = 25, xGrid = 100, vGrid = 50,
+                                  dampingSteps = 0, fdmScheme = "ModifiedCraigSneyd") {
+    priceOptions("hestonSLVOptionPricer_", sys.function(), environment(),
+                 c("strike", "optionType", "maturityDate"))
+}
+
 #' Double-barrier option under Black-Scholes
 #'
-#' Prices a European double-barrier option (the double no-touch is a
+#' Prices European double-barrier options (the double no-touch is a
 #' "KNOCKOUT" with a "CASHORNOTHING" payoff, which pays 1) with QuantLib's
 #' analytic double-barrier engines, from a constant spot, flat rates and a
 #' constant volatility.
+#'
+#' The arguments stand in the order of the module's function of the same name,
+#' so that a call with all thirteen by position is the module's own call.
+#' `barrierLo`, `barrierHi`, `strike` and `maturityDate` may hold several
+#' values (each of length 1 or of one common length): one option is priced per
+#' element.
 #'
 #' @param referenceDate valuation date.
 #' @param barrierLo,barrierHi lower and upper barriers.
@@ -51,15 +100,24 @@ hestonSLVOptionPricer_ <- function(referenceDate, strike, optionType, exerciseTy
 #' @param spot spot level.
 #' @param dividendYield,riskFreeRate flat continuously compounded rates.
 #' @param volatility constant volatility.
-#' @return A list with the single entry "value".
+#' @return For one option, a list with the single entry "value"; for several,
+#'   a data frame with one row per option: the vectorised inputs, then "value".
 #' @export
 #' @examples
-#' bsDoubleNoTouchBarrierPricer(Sys.Date(), 80, 120, 0, "KNOCKOUT", 100, "CALL",
-#'                              "CASHORNOTHING", Sys.Date() + 91, 100, 0.02,
+#' today <- Sys.Date()
+#' bsDoubleNoTouchBarrierPricer(today, 80, 120, 0, "KNOCKOUT", 100, "CALL",
+#'                              "CASHORNOTHING", today + 91, 100, 0.02,
 #'                              0.05, 0.2)
-bsDoubleNoTouchBarrierPricer <- function(referenceDate, barrierLo, barrierHi, rebate,
-                                         barrierType, strike, optionType, payoffType,
-                                         maturityDate, spot, dividendYield,
-                                         riskFreeRate, volatility) {
-    callModuleFunction("bsDoubleNoTouchBarrierPricer", sys.function(), environment())
+#' bsDoubleNoTouchBarrierPricer(barrierLo = c(70, 80, 90), barrierHi = 120,
+#'                              maturityDate = today + 91, spot = 100,
+#'                              volatility = 0.2)
+bsDoubleNoTouchBarrierPricer <- function(referenceDate = Sys.Date(), barrierLo,
+                                         barrierHi, rebate = 0,
+                                         barrierType = "KNOCKOUT", strike = spot,
+                                         optionType = "CALL",
+                                         payoffType = "CASHORNOTHING", maturityDate,
+                                         spot, dividendYield = 0, riskFreeRate = 0,
+                                         volatility) {
+    priceOptions("bsDoubleNoTouchBarrierPricer", sys.function(), environment(),
+                 c("barrierLo", "barrierHi", "strike", "maturityDate"))
 }

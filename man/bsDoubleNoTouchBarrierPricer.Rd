@@ -5,18 +5,18 @@
 \title{Double-barrier option under Black-Scholes}
 \usage{
 bsDoubleNoTouchBarrierPricer(
-  referenceDate,
+  referenceDate = Sys.Date(),
   barrierLo,
   barrierHi,
-  rebate,
-  barrierType,
-  strike,
-  optionType,
-  payoffType,
+  rebate = 0,
+  barrierType = "KNOCKOUT",
+  strike = spot,
+  optionType = "CALL",
+  payoffType = "CASHORNOTHING",
   maturityDate,
   spot,
-  dividendYield,
-  riskFreeRate,
+  dividendYield = 0,
+  riskFreeRate = 0,
   volatility
 )
 }
@@ -44,16 +44,28 @@ bsDoubleNoTouchBarrierPricer(
 \item{volatility}{constant volatility.}
 }
 \value{
-A list with the single entry "value".
+For one option, a list with the single entry "value"; for several,
+  a data frame with one row per option: the vectorised inputs, then "value".
 }
 \description{
-Prices a European double-barrier option (the double no-touch is a
+Prices European double-barrier options (the double no-touch is a
 "KNOCKOUT" with a "CASHORNOTHING" payoff, which pays 1) with QuantLib's
 analytic double-barrier engines, from a constant spot, flat rates and a
 constant volatility.
 }
+\details{
+The arguments stand in the order of the module's function of the same name,
+so that a call with all thirteen by position is the module's own call.
+`barrierLo`, `barrierHi`, `strike` and `maturityDate` may hold several
+values (each of length 1 or of one common length): one option is priced per
+element.
+}
 \examples{
-bsDoubleNoTouchBarrierPricer(Sys.Date(), 80, 120, 0, "KNOCKOUT", 100, "CALL",
-                             "CASHORNOTHING", Sys.Date() + 91, 100, 0.02,
+today <- Sys.Date()
+bsDoubleNoTouchBarrierPricer(today, 80, 120, 0, "KNOCKOUT", 100, "CALL",
+                             "CASHORNOTHING", today + 91, 100, 0.02,
                              0.05, 0.2)
+bsDoubleNoTouchBarrierPricer(barrierLo = c(70, 80, 90), barrierHi = 120,
+                             maturityDate = today + 91, spot = 100,
+                             volatility = 0.2)
 }

@@ -8,11 +8,21 @@ flatRate <- function(rate) {
     function(t) rate
 }
 
+# Built by slot assignment, which runs no validity check, so that tests can hand
+# the library the impossible values it must refuse with its own messages.
 hestonProcess <- function(spot = 100, r = flatRate(0), q = flatRate(0),
                           kappa = 1.5768, theta = 0.0398, sigma = 0.5751,
                           rho = -0.5711, v0 = 0.0175) {
-    new("HestonProcess", r = r, q = q, spot = spot, kappa = kappa, theta = theta,
-        sigma = sigma, rho = rho, v0 = v0)
+    process <- new("HestonProcess")
+    process@r <- r
+    process@q <- q
+    process@spot <- spot
+    process@kappa <- kappa
+    process@theta <- theta
+    process@sigma <- sigma
+    process@rho <- rho
+    process@v0 <- v0
+    process
 }
 
 unitLeverage <- function(t, s) 1

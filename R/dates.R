@@ -1,0 +1,33 @@
+#' Dates and year fractions
+#'
+#' Times in this package are year fractions from a reference date on the
+#' Actual/365 (Fixed) day count: the number of days between the two dates
+#' divided by 365. `yearFraction()` measures them; `dateFromYearFraction()`
+#' goes back, to the nearest whole day. Dates are R `Date` values, or day
+#' counts since 1970-01-01 (truncated to whole days, as the pricers read them).
+#'
+#' @param from reference date.
+#' @param to dates to measure.
+#' @param t year fractions from `from`.
+#' @return `yearFraction()`: numbers of years; `dateFromYearFraction()`:
+#'   `Date` values. Both are vectorised (recycled to a common length).
+#' @export
+#' @examples
+#' today <- Sys.Date()
+#' yearFraction(today, today + c(91, 182, 365))
+#' dateFromYearFraction(today, c(0.25, 0.5, 1))
+yearFraction <- function(from, to) {
+    as.numeric(asDate(to) - asDate(from)) / daysPerYear
+}
+
+#' @rdname yearFraction
+#' @export
+dateFromYearFraction <- function(from, t) {
+    asDate(from) + round(t * daysPerYear)
+}
+
+daysPerYear <- 365
+
+asDate <- function(x) {
+    if (is.numeric(x)) as.Date(trunc(x), origin = "1970-01-01") else as.Date(x)
+}

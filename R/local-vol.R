@@ -1,0 +1,54 @@
+#' A local volatility function from a grid of values
+#'
+#' Builds the R function sigma(t, s) that the calibrated SLV models take, from
+#' local volatilities tabulated on a grid of times and spots. Between the
+#' nodes the function interpolates bilinearly in (t, s); outside the grid it is
+#' flat: it takes the value at the nearest edge of the grid, in each
+#' direction. At a node it returns the tabulated value exactly.
+#'
+#' @param times increasing year fractions from the reference date
+#'   (Actual/365 Fixed): the rows of `vols`.
+#' @param spots increasing spot levels: the columns of `vols`.
+#' @param vols matrix of positive local volatilities, `length(times)` rows by
+#'   `length(spots)` columns.
+#' @return A function of (t, s), vectorised over both (recycled to a common
+#'   length).
+#' @seealso [yearFraction()] to turn dates into times.
+#' @export
+#' @examples
+#' times <- c(0.25, 0.5, 1)
+#' spots <- c(80, 100, 120)
+#' vols <- rbind(c(0.25, 0.20, 0.18), c(0.24, 0.20, 0.19), c(0.23, 0.21, 0.20))
+#' sigma <- localVolFromGrid(times, spots, vols)
+#' sigma(0.5, 100)
+#' sigma(0.75, c(90, 110, 200))
+localVolFromGrid <- function(times, spots, vols) {
+    increasing <- function(x) is.numeric(x) && length(x) >= 1 && all(is.finite(x)) &&
+        all(diff(x) > 0)
+    if (!increasing(times)) stop("times must be finite and increasing", call. = FALSE)
+    if (!increasing(spots)) stop("spots must be finite and increasing", call. = FALSE)
+    vols <- as.matrix(vols)
+    if (!identical(dim(vols), c(length(times), length(spots)))) {
+        stop(sprintf("vols must be a %d x %d matrix (times by spots), not %s",
+                     length(times), length(spots), paste(dim(vols), collapse = " x ")),
+             call. = FALSE)
+    }
+    if (!is.numeric(vols) || !all(is.finite(vols)) || any(vols <= 0)) {
+        stop("vols must be positive finite numbers", call. = FALSE)
+    }
+    # A single node in a direction is a constant in it: doubling the node lets
+    # the one bilinear formula serve.
+    if (length(times) == 1) { times <- times + 0:1; vols <- rbind(vols, vols) }
+    if (length(spots) == 1) { spots <- spots + 0:1; vols <- cbind(vols, vols) }
+    force(vols)
+    function(t, s) {
+        t <- pmin(pmax(t, times[1]), times[length(times)])
+        s <- pmin(pmax(s, spots[1]), spots[length(spots)])
+        i <- findInterval(t, times, all.inside = TRUE)
+        j <- findInterval(s, spots, all.inside = TRUE)
+        u <- (t - times[i]) / (times[i + 1] - times[i])
+        w <- (s - spots[j]) / (spots[j + 1] - spots[j])
+        (1 - u) * ((1 - w) * vols[cbind(i, j)] + w * vols[cbind(i, j + 1)]) +
+            u * ((1 - w) * vols[cbind(i + 1, j)] + w * vols[cbind(i + 1, j + 1)])
+    }
+}

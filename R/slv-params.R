@@ -1,0 +1,155 @@
+#' Settings of the Fokker-Planck calibration
+#'
+#' Creates a [HestonSLVFDMParams-class] object: the numerical settings with
+#' which a Heston SLV model calibrates its leverage function by solving the
+#' Fokker-Planck equation of the SLV process with finite differences.
+#'
+#' The defaults use the "Log" variance transformation, which keeps the
+#' leverage of a model calibrated to its own Heston local volatility within a
+#' few 1e-3 of 1 on a 101 x 201 grid ("Plain" drifts by several percent within
+#' a year); finer grids (301 x 601) bring that below 1e-4 at several times the
+#' cost. They are provisional and will be tuned by measuring calibrations.
+#'
+#' @param greensAlgorithm Green's function of the first time step:
+#'   "Gaussian", "ZeroCorrelation" or "SemiAnalytical".
+#' @param transformationType variance coordinate of the equation: "Plain",
+#'   "Power" or "Log".
+#' @param fdmSchemeType finite-difference scheme: "Douglas", "CraigSneyd",
+#'   "ModifiedCraigSneyd", "Hundsdorfer", "ModifiedHundsdorfer",
+#'   "ImplicitEuler" or "ExplicitEuler".
+#' @param xGrid points of the (log-)spot grid, at least 11.
+#' @param vGrid points of the variance grid, at least 2.
+#' @param tMaxStepsPerYear,tMinStepsPerYear the time steps per year start at
+#'   the maximum and decay towards the minimum.
+#' @param tStepNumberDecay rate of that decay (non-negative).
+#' @param predictionCorrectionSteps prediction-correction steps per time step.
+#' @param x0Density concentration of the spot grid around the spot.
+#' @param localVolEpsProb probability below which the local volatility is not
+#'   used to set up the spot grid, in \[0, 1\].
+#' @param maxIntegrationIterations iterations allowed to integrate the density.
+#' @param vLowerEps,vUpperEps tail probabilities, in (0, 1), that set the
+#'   bounds of the variance grid.
+#' @param vMin smallest variance of the grid (non-negative).
+#' @param v0Density,vLowerBoundDensity,vUpperBoundDensity concentration of the
+#'   variance grid around v0 and at its bounds (non-negative).
+#' @param leverageFctPropEps probability below which the leverage function is
+#'   not computed but extrapolated (non-negative).
+#' @return A valid [HestonSLVFDMParams-class] object.
+#' @seealso [HestonSLVMCParams()] for the Monte Carlo calibration.
+#' @export
+#' @examples
+#' HestonSLVFDMParams()
+#' HestonSLVFDMParams(xGrid = 301, vGrid = 601)
+HestonSLVFDMParams <- function(greensAlgorithm = "Gaussian",
+                               transformationType = "Log",
+                               fdmSchemeType = "ModifiedCraigSneyd",
+                               xGrid = 101, vGrid = 201, tMaxStepsPerYear = 1000,
+                               tMinStepsPerYear = 30, tStepNumberDecay = 2,
+                               predictionCorrectionSteps = 2, x0Density = 0.1,
+                               localVolEpsProb = 1e-4,
+                               maxIntegrationIterations = 10000, vLowerEps = 1e-5,
+                               vUpperEps = 1e-5, vMin = 2.5e-6, v0Density = 1,
+                               vLowerBoundDensity = 0.1, vUpperBoundDensity = 0.9,
+                               leverageFctPropEps = 1e-5) {
+    new("HestonSLVFDMParams", greensAlgorithm = greensAlgorithm,
+        transformationType = transformationType, fdmSchemeType = fdmSchemeType,
+        xGrid = xGrid, vGrid = vGrid, tMaxStepsPerYear = tMaxStepsPerYear,
+        tMinStepsPerYear = tMinStepsPerYear, tStepNumberDecay = tStepNumberDecay,
+        predictionCorrectionSteps = predictionCorrectionSteps,
+        x0Density = x0Density, localVolEpsProb = localVolEpsProb,
+        maxIntegrationIterations = maxIntegrationIterations,
+        vLowerEps = vLowerEps, vUpperEps = vUpperEps, vMin = vMin,
+        v0Density = v0Density, vLowerBoundDensity = vLowerBoundDensity,
+        vUpperBoundDensity = vUpperBoundDensity,
+        leverageFctPropEps = leverageFctPropEps)
+}
+
+#' Settings of the Monte Carlo calibration
+#'
+#' Creates a [HestonSLVMCParams-class] object: the simulation settings with
+#' which a Heston SLV model calibrates its leverage function from simulated
+#' paths binned by spot level. The defaults (Sobol numbers, 182 steps a year,
+#' 201 bins, 2^15 paths) calibrate a one-year model in a few seconds; they
+#' are provisional and will be tuned by measuring calibrations.
+#'
+#' @param qmc `TRUE` for Sobol quasi-random numbers, `FALSE` for
+#'   Mersenne-Twister pseudo-random numbers (both with a fixed seed).
+#' @param timeStepsPerYear time steps per year of the simulation (at least 1).
+#' @param nBins spot bins per time step (at least 2).
+#' @param calibrationPaths simulated paths (at least 1).
+#' @return A valid [HestonSLVMCParams-class] object.
+#' @seealso [HestonSLVFDMParams()] for the Fokker-Planck calibration.
+#' @export
+#' @examples
+#' HestonSLVMCParams()
+#' HestonSLVMCParams(qmc = FALSE, calibrationPaths = 2^16)
+HestonSLVMCParams <- function(qmc = TRUE, timeStepsPerYear = 182, nBins = 201,
+                              calibrationPaths = 2^15) {
+    new("HestonSLVMCParams", qmc = qmc, timeStepsPerYear = timeStepsPerYear,
+        nBins = nBins, calibrationPaths = calibrationPaths)
+}
+
+# Names the library maps; any other is refused when a model is built.
+greensAlgorithms <- c("Gaussian", "ZeroCorrelation", "SemiAnalytical")
+transformationTypes <- c("Plain", "Power", "Log")
+fdmSchemes <- c("ModifiedCraigSneyd", "CraigSneyd", "Hundsdorfer",
+                "ModifiedHundsdorfer", "ImplicitEuler", "ExplicitEuler", "Douglas")
+
+nonNegative <- function(x) is.finite(x) && x >= 0
+probability <- function(x) x > 0 && x < 1
+
+setValidity("HestonSLVFDMParams", function(object) {
+    problems <- slotProblems(object, list(
+        choiceRule("greensAlgorithm", greensAlgorithms),
+        choiceRule("transformationType", transformationTypes),
+        choiceRule("fdmSchemeType", fdmSchemes),
+        # Smaller spot grids are refused by QuantLib; 0 and 1 point crash it.
+        countRule("xGrid", 11),
+        countRule("vGrid", 2),
+        countRule("tMaxStepsPerYear", 1),
+        countRule("tMinStepsPerYear", 1),
+        slotRule("tStepNumberDecay", nonNegative, "be non-negative"),
+        countRule("predictionCorrectionSteps", 0),
+        slotRule("x0Density", positive, "be positive"),
+        slotRule("localVolEpsProb", function(x) x >= 0 && x <= 1, "lie in [0, 1]"),
+        countRule("maxIntegrationIterations", 1),
+        slotRule("vLowerEps", probability, "lie in (0, 1)"),
+        slotRule("vUpperEps", probability, "lie in (0, 1)"),
+        slotRule("vMin", nonNegative, "be non-negative"),
+        slotRule("v0Density", nonNegative, "be non-negative"),
+        slotRule("vLowerBoundDensity", nonNegative, "be non-negative"),
+        slotRule("vUpperBoundDensity", nonNegative, "be non-negative"),
+        slotRule("leverageFctPropEps", nonNegative, "be non-negative")))
+    if (isTRUE(problems) && object@tMinStepsPerYear > object@tMaxStepsPerYear) {
+        problems <- sprintf("slot \"tMinStepsPerYear\" must not exceed slot \"tMaxStepsPerYear\" (%s > %s)",
+                            format(object@tMinStepsPerYear), format(object@tMaxStepsPerYear))
+    }
+    problems
+})
+
+setValidity("HestonSLVMCParams", function(object) {
+    slotProblems(object, list(
+        slotRule("qmc", kind = "flag"),
+        countRule("timeStepsPerYear", 1),
+        countRule("nBins", 2),
+        # No paths at all crash QuantLib's calibration.
+        countRule("calibrationPaths", 1)))
+})
+
+setMethod("show", "HestonSLVFDMParams", function(object) {
+    cat("HestonSLVFDMParams: settings of the Fokker-Planck calibration\n")
+    showSlots(object)
+})
+
+setMethod("show", "HestonSLVMCParams", function(object) {
+    cat("HestonSLVMCParams: settings of the Monte Carlo calibration\n")
+    showSlots(object)
+})
+
+showSlots <- function(object) {
+    slots <- slotNames(object)
+    values <- vapply(slots, function(s) paste(format(slot(object, s)), collapse = " "),
+                     character(1))
+    cat(sprintf("  %-*s %s\n", max(nchar(slots)), slots, values), sep = "")
+    invisible(object)
+}
