@@ -24,10 +24,10 @@ skarvelModule <- function() {
     moduleState$module
 }
 
-# Calls the module function `name` with the arguments of the R function
-# `caller`, whose frame is `env`. The module's own functions cannot count their
+# The arguments of the R function `caller`, whose frame is `env`, in order
+# and unnamed. The module's own functions and constructors cannot count their
 # arguments (too few crash R), so every one must have been supplied.
-callModuleFunction <- function(name, caller, env) {
+suppliedArguments <- function(name, caller, env) {
     arguments <- names(formals(caller))
     supplied <- vapply(arguments, function(a) !eval(call("missing", as.name(a)), env),
                        logical(1))
@@ -37,7 +37,20 @@ callModuleFunction <- function(name, caller, env) {
                      paste(arguments[!supplied], collapse = ", ")),
              call. = FALSE)
     }
-    do.call(do.call("$", list(moduleState$module, name)), unname(mget(arguments, envir = env)))
+    unname(mget(arguments, envir = env))
+}
+
+# Calls the module function `name` with the arguments of `caller`.
+callModuleFunction <- function(name, caller, env) {
+    do.call(do.call("$", list(moduleState$module, name)),
+            suppliedArguments(name, caller, env))
+}
+
+# A new instance of the module class `name`, built from the arguments of
+# `caller`.
+newModuleObject <- function(name, caller, env) {
+    do.call(methods::new, c(list(do.call("$", list(moduleState$module, name))),
+                            suppliedArguments(name, caller, env)))
 }
 
 #' QuantLib's version
