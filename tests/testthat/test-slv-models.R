@@ -43,6 +43,14 @@ for (name in names(calibratedModels)) {
         expect_true(all(is.finite(c(lev(2, 100), lev(0.05, 1), lev(0.05, 1e4)))))
     })
 
+    test_that(paste(name, "with an end date on the reference date gives NaN on every call"), {
+        localVol <- countingLocalVol()
+        model <- newModel(localVol$f, endDate = today())
+        expect_identical(c(model$leverageFunction(0, 100), model$leverageFunction(0.1, 100)),
+                         c(NaN, NaN))
+        expect_equal(localVol$calls(), 0)
+    })
+
     test_that(paste(name, "R constructor refuses missing arguments"), {
         expect_error(get(name)(today(), today() + 30, function(t, s) 0.2, fellerProcess()),
                      paste0(name, "\\(\\) takes 5 arguments; missing: params"))
@@ -73,14 +81,6 @@ for (name in names(calibratedModels)) {
         expect_equal(freed, c(held = 0, value = 1, freed = 1))
     })
 }
-
-test_that("HestonSLVFDMModel with an end date on the reference date gives NaN on every call", {
-    localVol <- countingLocalVol()
-    model <- calibratedModels$HestonSLVFDMModel(localVol$f, endDate = today())
-    expect_identical(c(model$leverageFunction(0, 100), model$leverageFunction(0.1, 100)),
-                     c(NaN, NaN))
-    expect_equal(localVol$calls(), 0)
-})
 
 test_that("settings that crash QuantLib's calibrations are refused at construction", {
     cases <- data.frame(
