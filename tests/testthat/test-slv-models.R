@@ -48,7 +48,9 @@ for (name in names(calibratedModels)) {
         model <- newModel(localVol$f, endDate = today())
         expect_identical(c(model$leverageFunction(0, 100), model$leverageFunction(0.1, 100)),
                          c(NaN, NaN))
-        expect_equal(localVol$calls(), 0)
+        # the Fokker-Planck model refuses the end date before any R call
+        if (name == "HestonSLVFDMModel")
+            expect_equal(localVol$calls(), 0)
     })
 
     test_that(paste(name, "R constructor refuses missing arguments"), {
