@@ -24,10 +24,10 @@ skarvelModule <- function() {
     moduleState$module
 }
 
-# Calls the module function `name` with the arguments of the R function
-# `caller`, whose frame is `env`. The module's own functions cannot count their
+# The arguments of the R function `caller`, whose frame is `env`, in order
+# and unnamed. The module's own functions and constructors cannot count their
 # arguments (too few crash R), so every one must have been supplied.
-callModuleFunction <- function(name, caller, env) {
+suppliedArguments <- function(name, caller, env) {
     arguments <- names(formals(caller))
     absent <- missingArguments(caller, env)
     if (length(absent)) {
@@ -35,7 +35,7 @@ callModuleFunction <- function(name, caller, env) {
                      length(arguments), paste(absent, collapse = ", ")),
              call. = FALSE)
     }
-    invokeModuleFunction(name, mget(arguments, envir = env))
+    unname(mget(arguments, envir = env))
 }
 
 # The arguments of the R function `caller` that its call (frame `env`) left
@@ -48,10 +48,26 @@ missingArguments <- function(caller, env) {
     names(parameters)[absent]
 }
 
+# The module's function or class `name`.
+moduleMember <- function(name) {
+    do.call("$", list(moduleState$module, name))
+}
+
 # Calls the module function `name` with `arguments`, a complete list in the
 # function's order (its names are dropped: the module takes positions only).
 invokeModuleFunction <- function(name, arguments) {
-    do.call(do.call("$", list(moduleState$module, name)), unname(arguments))
+    do.call(moduleMember(name), unname(arguments))
+}
+
+# Calls the module function `name` with the arguments of `caller`.
+callModuleFunction <- function(name, caller, env) {
+    invokeModuleFunction(name, suppliedArguments(name, caller, env))
+}
+
+# A new instance of the module class `name`, built from the arguments of
+# `caller`.
+newModuleObject <- function(name, caller, env) {
+    do.call(methods::new, c(list(moduleMember(name)), suppliedArguments(name, caller, env)))
 }
 
 #' QuantLib's version

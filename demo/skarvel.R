@@ -86,3 +86,69 @@ row("Black-Scholes, vol 0.1", dnt$value)
 row("SLV, variance 0.01 held constant", dntConstantVariance)
 row("difference", dntConstantVariance - dnt$value)
 row("SLV, vol of variance 0.2", slvDnt(stochasticVariance))
+
+section("Leverage function calibrated to a Heston local volatility, T = 90 days")
+# A Heston model that satisfies Feller's condition, its own local volatility
+# tabulated, and the SLV leverage calibrated back to it: L should be near 1.
+fellerHeston <- new("HestonProcess", r = function(t) 0.01, q = function(t) 0,
+                    spot = 100, kappa = 1, theta = 0.04, sigma = 0.3, rho = -0.5,
+                    v0 = 0.04)
+horizon <- today + 90
+timed <- function(label, expr) {
+    seconds <- system.time(value <- expr)[["elapsed"]]
+    row(paste(label, "(seconds)"), seconds, 2)
+    value
+}
+surface <- timed("Heston local vol surface", HestonLocalVolSurface(today, horizon, fellerHeston))
+localVol <- surface$localVol
+fdmParams <- new("HestonSLVFDMParams", greensAlgorithm = "Gaussian",
+                 transformationType = "Log", fdmSchemeType = "ModifiedCraigSneyd",
+                 xGrid = 101, vGrid = 101, tMaxStepsPerYear = 500, tMinStepsPerYear = 50,
+                 tStepNumberDecay = 2, predictionCorrectionSteps = 2, x0Density = 0.1,
+                 localVolEpsProb = 1e-4, maxIntegrationIterations = 10000,
+                 vLowerEps = 1e-8, vUpperEps = 1e-8, vMin = 0, v0Density = 1,
+                 vLowerBoundDensity = 1, vUpperBoundDensity = 1, leverageFctPropEps = 1e-6)
+mcParams <- new("HestonSLVMCParams", qmc = TRUE, timeStepsPerYear = 91, nBins = 51,
+                calibrationPaths = 4096)
+fdmModel <- HestonSLVFDMModel(today, horizon, localVol, fellerHeston, fdmParams)
+mcModel <- HestonSLVMCModel(today, horizon, localVol, fellerHeston, mcParams)
+fdmLeverage <- fdmModel$leverageFunction
+mcLeverage <- mcModel$leverageFunction
+invisible(timed("Fokker-Planck calibration, 101 x 101", fdmLeverage(0.1, 100)))
+invisible(timed("Monte Carlo calibration, 4096 paths", mcLeverage(0.1, 100)))
+
+times <- c(10, 30, 60, 89) / 365
+spots <- c(85, 90, 95, 100, 105, 110, 115)
+leverageTable <- function(lev) {
+    table <- outer(times, spots, function(t, s) mapply(lev, t, s))
+    dimnames(table) <- list(sprintf("t = %2.0fd", times * 365), spots)
+    round(table, 4)
+}
+cat("\n  Fokker-Planck leverage L(t, s):\n")
+print(leverageTable(fdmLeverage))
+cat("\n  Monte Carlo leverage L(t, s):\n")
+print(leverageTable(mcLeverage))
+
+picture <- file.path(tempdir(), "skarvel-leverage.png")
+png(picture, width = 800, height = 600)
+pictureTimes <- seq(5, 89, length.out = 30) / 365
+pictureSpots <- seq(85, 115, length.out = 40)
+persp(pictureTimes * 365, pictureSpots,
+      outer(pictureTimes, pictureSpots, function(t, s) mapply(fdmLeverage, t, s)),
+      theta = 40, phi = 25, expand = 0.7, col = "lightsteelblue", ticktype = "detailed",
+      xlab = "days", ylab = "spot", zlab = "L(t, s)",
+      main = "Fokker-Planck leverage calibrated to the Heston local volatility")
+invisible(dev.off())
+cat("\n  picture of the leverage function:", picture, "\n")
+
+section("90-day calls: SLV with the calibrated leverage against pure Heston")
+for (strike in c(90, 100, 110)) {
+    slv <- hestonSLVOptionPricer_(today, strike, "CALL", "EUROPEAN", horizon, fellerHeston,
+                                  fdmLeverage, 100, 200, 100, 0, "ModifiedCraigSneyd")
+    heston <- hestonSLVOptionPricer_(today, strike, "CALL", "EUROPEAN", horizon,
+                                     fellerHeston, function(t, s) 1, 100, 200, 100, 0,
+                                     "ModifiedCraigSneyd")
+    row(sprintf("K = %3d  SLV value", strike), slv$value, 4)
+    row("                         Heston value", heston$value, 4)
+    row("             implied vol difference", slv$impliedVol - heston$impliedVol, 6)
+}

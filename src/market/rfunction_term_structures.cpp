@@ -22,24 +22,27 @@ namespace skarvel {
         return std::exp(-callR(zeroRate_, t) * t);
     }
 
-    LocalVolSurface::LocalVolSurface(const QuantLib::Date& referenceDate,
-                                     Rcpp::Function surface)
+    FullRangeLocalVolTermStructure::FullRangeLocalVolTermStructure(
+        const QuantLib::Date& referenceDate)
     : QuantLib::LocalVolTermStructure(referenceDate, QuantLib::NullCalendar(),
                                       QuantLib::Following,
-                                      QuantLib::Actual365Fixed()),
-      surface_(std::move(surface)) {}
+                                      QuantLib::Actual365Fixed()) {}
 
-    QuantLib::Date LocalVolSurface::maxDate() const {
+    QuantLib::Date FullRangeLocalVolTermStructure::maxDate() const {
         return QuantLib::Date::maxDate();
     }
 
-    QuantLib::Real LocalVolSurface::minStrike() const {
+    QuantLib::Real FullRangeLocalVolTermStructure::minStrike() const {
         return std::numeric_limits<QuantLib::Real>::epsilon();
     }
 
-    QuantLib::Real LocalVolSurface::maxStrike() const {
+    QuantLib::Real FullRangeLocalVolTermStructure::maxStrike() const {
         return std::numeric_limits<QuantLib::Real>::max();
     }
+
+    LocalVolSurface::LocalVolSurface(const QuantLib::Date& referenceDate,
+                                     Rcpp::Function surface)
+    : FullRangeLocalVolTermStructure(referenceDate), surface_(std::move(surface)) {}
 
     QuantLib::Volatility LocalVolSurface::localVolImpl(QuantLib::Time t,
                                                        QuantLib::Real s) const {

@@ -23,14 +23,21 @@ namespace skarvel {
         Rcpp::Function zeroRate_;
     };
 
-    //! Surface whose value at (t, s) is the R function f(t, s).
-    class LocalVolSurface : public QuantLib::LocalVolTermStructure {
+    //! Local volatility defined up to QuantLib's last date and for every
+    //! positive spot, on a fixed reference date, Actual/365 (Fixed).
+    class FullRangeLocalVolTermStructure : public QuantLib::LocalVolTermStructure {
       public:
-        LocalVolSurface(const QuantLib::Date& referenceDate,
-                        Rcpp::Function surface);
+        explicit FullRangeLocalVolTermStructure(const QuantLib::Date& referenceDate);
         QuantLib::Date maxDate() const override;
         QuantLib::Real minStrike() const override;
         QuantLib::Real maxStrike() const override;
+    };
+
+    //! Surface whose value at (t, s) is the R function f(t, s).
+    class LocalVolSurface : public FullRangeLocalVolTermStructure {
+      public:
+        LocalVolSurface(const QuantLib::Date& referenceDate,
+                        Rcpp::Function surface);
 
       protected:
         QuantLib::Volatility localVolImpl(QuantLib::Time t,

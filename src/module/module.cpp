@@ -1,14 +1,28 @@
 // The module HestonSLVModule: its classes and functions, in the order R sees
 // them registered. Only the boot function is exported from the library.
 
+#include "models/heston_local_vol_surface.hpp"
+#include "models/heston_slv_fdm_model.hpp"
+#include "models/heston_slv_mc_model.hpp"
 #include "pricers/pricers.hpp"
 
 extern "C" attribute_visible SEXP _rcpp_module_boot_HestonSLVModule();
 
 RCPP_MODULE(HestonSLVModule) {
-    Rcpp::function("hestonSLVOptionPricer_", &skarvel::hestonSLVOptionPricer);
-    Rcpp::function("hestonSLVBarrierPricer_", &skarvel::hestonSLVBarrierPricer);
-    Rcpp::function("hestonSLVDoubleNoTouchBarrierPricer_",
-                   &skarvel::hestonSLVDoubleNoTouchBarrierPricer);
-    Rcpp::function("bsDoubleNoTouchBarrierPricer", &skarvel::bsDoubleNoTouchBarrierPricer);
+    using namespace skarvel;
+
+    Rcpp::class_<HestonSLVMCModel>("HestonSLVMCModel")
+        .constructor<QuantLib::Date, QuantLib::Date, Rcpp::Function, Rcpp::S4, Rcpp::S4>()
+        .const_method("leverageFunction", &HestonSLVMCModel::leverageFunction);
+    Rcpp::class_<HestonSLVFDMModel>("HestonSLVFDMModel")
+        .constructor<QuantLib::Date, QuantLib::Date, Rcpp::Function, Rcpp::S4, Rcpp::S4>()
+        .const_method("leverageFunction", &HestonSLVFDMModel::leverageFunction);
+    Rcpp::class_<HestonLocalVolSurface>("HestonLocalVolSurface")
+        .constructor<QuantLib::Date, QuantLib::Date, Rcpp::S4>()
+        .const_method("localVol", &HestonLocalVolSurface::localVolAt);
+
+    Rcpp::function("hestonSLVOptionPricer_", &hestonSLVOptionPricer);
+    Rcpp::function("hestonSLVBarrierPricer_", &hestonSLVBarrierPricer);
+    Rcpp::function("hestonSLVDoubleNoTouchBarrierPricer_", &hestonSLVDoubleNoTouchBarrierPricer);
+    Rcpp::function("bsDoubleNoTouchBarrierPricer", &bsDoubleNoTouchBarrierPricer);
 }

@@ -1,0 +1,126 @@
+#' Leverage function calibrated by Fokker-Planck finite differences
+#'
+#' Calibrates the leverage function L(t, s) of the Heston stochastic local
+#' volatility model, whose spot follows
+#' dS = (r - q) S dt + L(t, S) sqrt(v) S dW, so that the model reproduces
+#' the local volatility `localVol`: L(t, s)^2 E[v | S(t) = s] = sigma(t, s)^2.
+#' The forward (Fokker-Planck) equation of the joint density of spot and
+#' variance is solved by QuantLib's finite differences.
+#'
+#' The calibration is lazy: creating the model calls no R function; the first
+#' `leverageFunction(t, s)` call calibrates (calling `localVol` and the rate
+#' functions of `hestonProcess` many times), later calls only read the
+#' calibrated surface. A call that fails, with an R error in one of the
+#' functions or with `NaN`, leaves the model uncalibrated, and the next call
+#' tries again. `leverageFunction` returns `NaN` where QuantLib refuses: a
+#' negative time, or an end date that is not after the reference date.
+#' Beyond the end date and the calibrated spot range the surface is
+#' extrapolated.
+#'
+#' Bind the method once, `lev <- model$leverageFunction`, and call `lev(t, s)`:
+#' that is several times faster than `model$leverageFunction(t, s)` and can be
+#' passed directly as the leverage function of [hestonSLVOptionPricer_()].
+#'
+#' The model holds `localVol` and the rate functions until it is garbage
+#' collected. It cannot be saved and restored with the workspace.
+#'
+#' @param referenceDate valuation date (a `Date`); times count from it in
+#'   years (Actual/365 Fixed).
+#' @param endDate last date of the calibration.
+#' @param localVol the local volatility to reproduce, a function of
+#'   (time, spot) returning one number.
+#' @param hestonProcess a [HestonProcess-class] object.
+#' @param params a [HestonSLVFDMParams-class] object: "xGrid" at least 2 and
+#'   "vGrid" at least 1; "Log" is the stable transformation.
+#' @return A model object with the method `leverageFunction(t, s)`.
+#' @seealso [HestonSLVMCModel()], [HestonLocalVolSurface()]
+#' @export
+#' @examples
+#' process <- new("HestonProcess", r = function(t) 0.02, q = function(t) 0,
+#'                spot = 100, kappa = 1, theta = 0.04, sigma = 0.3,
+#'                rho = -0.5, v0 = 0.04)
+#' params <- new("HestonSLVFDMParams", greensAlgorithm = "Gaussian",
+#'               transformationType = "Log", fdmSchemeType = "ModifiedCraigSneyd",
+#'               xGrid = 51, vGrid = 51, tMaxStepsPerYear = 200,
+#'               tMinStepsPerYear = 25, tStepNumberDecay = 2,
+#'               predictionCorrectionSteps = 2, x0Density = 0.1,
+#'               localVolEpsProb = 1e-4, maxIntegrationIterations = 10000,
+#'               vLowerEps = 1e-8, vUpperEps = 1e-8, vMin = 0, v0Density = 1,
+#'               vLowerBoundDensity = 1, vUpperBoundDensity = 1,
+#'               leverageFctPropEps = 1e-6)
+#' model <- HestonSLVFDMModel(Sys.Date(), Sys.Date() + 30, function(t, s) 0.2,
+#'                            process, params)
+#' lev <- model$leverageFunction
+#' lev(0.05, 100)
+HestonSLVFDMModel <- function(referenceDate, endDate, localVol, hestonProcess, params) {
+    newModuleObject("HestonSLVFDMModel", sys.function(), environment())
+}
+
+#' Leverage function calibrated by Monte Carlo simulation
+#'
+#' Calibrates the leverage function L(t, s) of the Heston stochastic local
+#' volatility model to the local volatility `localVol`, as
+#' [HestonSLVFDMModel()] does, by QuantLib's Monte Carlo method: paths of the
+#' SLV process are simulated step by step and binned by spot level, and L is
+#' set in each bin from the mean variance of its paths.
+#'
+#' The random numbers start from a fixed seed, so equal inputs give equal
+#' leverage functions. Laziness, `NaN`, extrapolation and lifetime are as for
+#' [HestonSLVFDMModel()].
+#'
+#' @inheritParams HestonSLVFDMModel
+#' @param params a [HestonSLVMCParams-class] object: "qmc" chooses Sobol
+#'   (`TRUE`) or Mersenne-Twister (`FALSE`) numbers; "timeStepsPerYear",
+#'   "nBins" and "calibrationPaths" are counts, their fractions dropped;
+#'   "calibrationPaths" must be at least 1.
+#' @return A model object with the method `leverageFunction(t, s)`.
+#' @seealso [HestonSLVFDMModel()], [HestonLocalVolSurface()]
+#' @export
+#' @examples
+#' process <- new("HestonProcess", r = function(t) 0.02, q = function(t) 0,
+#'                spot = 100, kappa = 1, theta = 0.04, sigma = 0.3,
+#'                rho = -0.5, v0 = 0.04)
+#' params <- new("HestonSLVMCParams", qmc = TRUE, timeStepsPerYear = 52,
+#'               nBins = 21, calibrationPaths = 1024)
+#' model <- HestonSLVMCModel(Sys.Date(), Sys.Date() + 30, function(t, s) 0.2,
+#'                           process, params)
+#' lev <- model$leverageFunction
+#' lev(0.05, 100)
+HestonSLVMCModel <- function(referenceDate, endDate, localVol, hestonProcess, params) {
+    newModuleObject("HestonSLVMCModel", sys.function(), environment())
+}
+
+#' Local volatility of a Heston model
+#'
+#' Tabulates the Dupire local volatility implied by the pure Heston model
+#' `hestonProcess` (no leverage): on one time step per week up to
+#' `maturityDate` (52 x T steps, truncated; a single step at maturity when
+#' that is within the first week) and, at each step, on the 101 spot levels
+#' of QuantLib's risk-neutral density grid. Where Dupire's formula fails, the
+#' long-run volatility sqrt(theta) stands in.
+#'
+#' All the work is done here: it takes seconds per month of maturity, and
+#' calls the rate functions of `hestonProcess`, which the surface does not
+#' keep. Its method `localVol(t, s)` interpolates in the table, linearly in
+#' time and in spot, and never calls R. Times before the first step or after
+#' maturity take the values of the first or last step, spots outside a step's
+#' grid the value at its edge; a negative time is an error.
+#'
+#' `lv <- surface$localVol` gives a local volatility function of (t, s) that
+#' the SLV models can be calibrated to.
+#'
+#' @param referenceDate valuation date; times count from it in years.
+#' @param maturityDate last date of the table, after `referenceDate`.
+#' @param hestonProcess a [HestonProcess-class] object.
+#' @return A surface object with the method `localVol(t, s)`.
+#' @seealso [HestonSLVFDMModel()], [HestonSLVMCModel()]
+#' @export
+#' @examples
+#' process <- new("HestonProcess", r = function(t) 0.02, q = function(t) 0,
+#'                spot = 100, kappa = 1, theta = 0.04, sigma = 0.3,
+#'                rho = -0.5, v0 = 0.04)
+#' surface <- HestonLocalVolSurface(Sys.Date(), Sys.Date() + 30, process)
+#' surface$localVol(0.05, 100)
+HestonLocalVolSurface <- function(referenceDate, maturityDate, hestonProcess) {
+    newModuleObject("HestonLocalVolSurface", sys.function(), environment())
+}

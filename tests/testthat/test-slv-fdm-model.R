@@ -1,0 +1,58 @@
+# The Fokker-Planck calibration. Grid 51 x 51, 200 steps a year, 30 days, on
+# fellerProcess() (helper-models.R).
+
+test_that("calibrating to the local volatility of the same Heston model gives a leverage near 1", {
+    localVol <- fellerLocalVol30()$localVol
+    model <- HestonSLVFDMModel(today(), today() + 30, localVol, fellerProcess(), fdmParams())
+    leverage <- onGrid(model$leverageFunction, c(7, 15, 29) / 365, c(96, 100, 104))
+    # measured: |L - 1| below 3e-3 around the money on this grid
+    expect_lt(max(abs(leverage - 1)), 5e-3)
+})
+
+test_that("vanillas priced with the calibrated leverage reprice a flat local volatility", {
+    model <- HestonSLVFDMModel(today(), today() + 30, function(t, s) 0.2, fellerProcess(),
+                               fdmParams())
+    lev <- model$leverageFunction
+    for (strike in c(95, 100, 105)) {
+        price <- hestonSLVOptionPricer_(today(), strike, "CALL", "EUROPEAN", today() + 30,
+                                        fellerProcess(), lev, 50, 100, 50, 0,
+                                        "ModifiedCraigSneyd")
+        # measured: implied vols 0.1987 to 0.1996, prices within 0.011
+        expect_equal(price$impliedVol, 0.2, tolerance = 2.5e-3 / 0.2, label = strike)
+        expect_lt(abs(price$value - blackScholesCall(100, strike, 30 / 365, 0.2)), 0.02,
+                  label = strike)
+    }
+})
+
+test_that("construction errors come in the order the settings are read", {
+    good <- fdmParams()
+    noSlot <- good
+    attr(noSlot, "vMin") <- NULL
+    textGrid <- good
+    slot(textGrid, "xGrid", check = FALSE) <- "51"
+    twoGrids <- good
+    slot(twoGrids, "vGrid", check = FALSE) <- c(11, 21)
+    cases <- list(
+        list(params = mcParams(), process = mcParams(),
+             message = "Last parameter needs to be of type HestonSLVFDMParams"),
+        list(params = fdmParams(greensAlgorithm = "gaussian", transformationType = "log"),
+             process = fellerProcess(), message = "unknown Greens function type"),
+        list(params = fdmParams(transformationType = "log", fdmSchemeType = "douglas"),
+             process = fellerProcess(), message = "unknown transformation type"),
+        list(params = fdmParams(fdmSchemeType = "Douglas "), process = mcParams(),
+             message = "unknown scheme type"),
+        list(params = noSlot, process = mcParams(), message = "no such slot"),
+        list(params = textGrid, process = fellerProcess(),
+             message = "not compatible with requested type"),
+        list(params = twoGrids, process = fellerProcess(),
+             message = "expecting a single value"),
+        list(params = fdmParams(xGrid = 1), process = mcParams(),
+             message = "xGrid must be at least 2: the Fokker-Planck calibration needs a spot grid of 2 points or more"),
+        list(params = good, process = mcParams(),
+             message = "Second parameter needs to be of type HestonProcess"))
+    for (case in cases) {
+        error <- conditionOf(HestonSLVFDMModel(today(), today() + 30, function(t, s) 0.2,
+                                               case$process, case$params))
+        expect_identical(conditionMessage(error), case$message)
+    }
+})
