@@ -13,16 +13,19 @@ flatRate <- function(rate) {
 hestonProcess <- function(spot = 100, r = flatRate(0), q = flatRate(0),
                           kappa = 1.5768, theta = 0.0398, sigma = 0.5751,
                           rho = -0.5711, v0 = 0.0175) {
-    process <- new("HestonProcess")
-    process@r <- r
-    process@q <- q
-    process@spot <- spot
-    process@kappa <- kappa
-    process@theta <- theta
-    process@sigma <- sigma
-    process@rho <- rho
-    process@v0 <- v0
-    process
+    bySlotAssignment("HestonProcess", list(r = r, q = q, spot = spot, kappa = kappa,
+                                           theta = theta, sigma = sigma, rho = rho,
+                                           v0 = v0))
+}
+
+# An object of `className` with the given slot values, assigned slot by slot:
+# the R constructors refuse impossible values, and the tests need them to reach
+# the library's own checks.
+bySlotAssignment <- function(className, slots) {
+    object <- new(className)
+    for (name in names(slots))
+        slot(object, name) <- slots[[name]]
+    object
 }
 
 unitLeverage <- function(t, s) 1

@@ -17,13 +17,14 @@ fdmParams <- function(xGrid = 51, vGrid = 51, ...) {
              vMin = 0, v0Density = 1, vLowerBoundDensity = 1, vUpperBoundDensity = 1,
              leverageFctPropEps = 1e-6),
         list(...))
-    do.call(new, c("HestonSLVFDMParams", settings))
+    bySlotAssignment("HestonSLVFDMParams", settings)
 }
 
 mcParams <- function(qmc = TRUE, timeStepsPerYear = 100, nBins = 21,
                      calibrationPaths = 2048) {
-    new("HestonSLVMCParams", qmc = qmc, timeStepsPerYear = timeStepsPerYear,
-        nBins = nBins, calibrationPaths = calibrationPaths)
+    bySlotAssignment("HestonSLVMCParams",
+                     list(qmc = qmc, timeStepsPerYear = timeStepsPerYear, nBins = nBins,
+                          calibrationPaths = calibrationPaths))
 }
 
 # The local volatility of fellerProcess() over 30 days, tabulated once per
