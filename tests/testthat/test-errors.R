@@ -1,0 +1,74 @@
+# How failures reach R: the condition classes and messages of each kind of
+# failure, and a session that keeps working after each.
+
+# A three-month vanilla call on a small grid, with callbacks that can fail.
+priceWith <- function(leverageFct = unitLeverage, process = hestonProcess(),
+                      optionType = "CALL", strike = 100) {
+    hestonSLVOptionPricer_(today(), strike, optionType, "EUROPEAN", today() + 91, process,
+                           leverageFct, 20, 40, 20, 0, "ModifiedCraigSneyd")
+}
+referenceValue <- priceWith()$value
+
+withRho <- function(rho) {
+    process <- hestonProcess()
+    process@rho <- rho
+    process
+}
+interrupting <- function(t, s) signalCondition(structure(class = c("interrupt", "condition"), list()))
+
+failures <- list(
+    # what fails, its call, first class, message
+    list("conversion", function() priceWith(strike = "a"),
+         "Rcpp::not_compatible", "not compatible with requested type"),
+    list("own check", function() priceWith(optionType = "CALLS"),
+         "Rcpp::exception", "unknown option type"),
+    list("QuantLib check", function() priceWith(process = withRho(1.5)),
+         "QuantLib::Error", "1.5: invalid value"),
+    list("R error in a callback", function() priceWith(function(t, s) stop("leverage unavailable")),
+         "Rcpp::eval_error", "leverage unavailable"),
+    list("R error in a rate curve", function() priceWith(process = hestonProcess(r = function(t) stop("no curve: ", "EUR"))),
+         "Rcpp::eval_error", "no curve: EUR"),
+    list("callback of length 2", function() priceWith(function(t, s) c(1, 2)),
+         "Rcpp::not_compatible", "expecting a single value"),
+    list("callback of a string", function() priceWith(function(t, s) "a"),
+         "Rcpp::not_compatible", "not compatible with requested type"),
+    list("callback of NULL", function() priceWith(function(t, s) NULL),
+         "Rcpp::not_compatible", "expecting a single value")
+)
+
+test_that("each failure gives its condition class and message, and the session keeps working", {
+    for (failure in failures) {
+        e <- conditionOf(failure[[2]]())
+        expect_identical(class(e), c(failure[[3]], "C++Error", "error", "condition"),
+                         info = failure[[1]])
+        expect_identical(conditionMessage(e), failure[[4]], info = failure[[1]])
+        expect_null(e$cppstack, info = failure[[1]])
+        expect_identical(priceWith()$value, referenceValue, info = failure[[1]])
+    }
+})
+
+test_that("QuantLib's messages carry no source file or line", {
+    e <- conditionOf(priceWith(process = withRho(1.5)))
+    expect_false(grepl("\\.(cpp|hpp)|line [0-9]|:[0-9]+", conditionMessage(e)))
+})
+
+test_that("an interrupt inside a callback ends the call as an interrupt, not an error", {
+    errors <- 0
+    outcome <- tryCatch(withCallingHandlers(priceWith(interrupting),
+                                            error = function(e) errors <<- errors + 1),
+                        interrupt = function(i) "interrupted")
+    expect_identical(outcome, "interrupted")
+    expect_identical(errors, 0)
+    expect_identical(priceWith()$value, referenceValue)
+})
+
+test_that("a callback's warnings reach the caller and pricing goes on", {
+    warned <- function(t, s) { warning("leverage extrapolated"); 1 }
+    warnings <- 0
+    value <- withCallingHandlers(priceWith(warned)$value, warning = function(w) {
+        warnings <<- warnings + 1
+        invokeRestart("muffleWarning")
+    })
+    expect_gt(warnings, 0)
+    expect_identical(value, referenceValue)
+})
