@@ -72,3 +72,36 @@ test_that("a callback's warnings reach the caller and pricing goes on", {
     expect_gt(warnings, 0)
     expect_identical(value, referenceValue)
 })
+
+test_that("a user interrupt (SIGINT) during a callback ends the call as an interrupt", {
+    # A real signal: run it where a mishandled one cannot stop the test runner.
+    outcome <- inChildProcess(function() {
+        d <- Sys.Date()
+        process <- new("HestonProcess", r = function(t) 0, q = function(t) 0, spot = 100,
+                       kappa = 1.5768, theta = 0.0398, sigma = 0.5751, rho = -0.5711,
+                       v0 = 0.0175)
+        price <- function(leverage) {
+            hestonSLVOptionPricer_(d, 100, "CALL", "EUROPEAN", d + 30, process, leverage,
+                                   10, 20, 10, 0, "Douglas")$value
+        }
+        expected <- price(function(t, s) 1)
+        sent <- FALSE
+        interrupted <- function(t, s) {
+            if (!sent) {
+                sent <<- TRUE
+                tools::pskill(Sys.getpid(), tools::SIGINT)
+                Sys.sleep(0.5)
+            }
+            1
+        }
+        errors <- 0
+        result <- tryCatch(withCallingHandlers(price(interrupted),
+                                               error = function(e) errors <<- errors + 1),
+                           interrupt = function(i) "interrupted")
+        list(result = result, errors = errors, after = price(function(t, s) 1),
+             expected = expected)
+    })
+    expect_identical(outcome$result, "interrupted")
+    expect_identical(outcome$errors, 0)
+    expect_identical(outcome$after, outcome$expected)
+})

@@ -93,3 +93,30 @@ test_that("the scheme name is checked before the HestonProcess", {
     e <- conditionOf(vanilla(process = new("LookalikeProcess"), fdmScheme = "douglas"))
     expect_condition_of(e, "Rcpp::exception", "unknown scheme type")
 })
+
+test_that("callbacks get time from the reference date first, then spot, from the global environment", {
+    seen <- new.env()
+    seen$leverage <- NULL
+    seen$rates <- NULL
+    seen$frames <- list()
+    leverage <- function(t, s) {
+        seen$leverage <- rbind(seen$leverage, c(t, s))
+        seen$frames[[length(seen$frames) + 1]] <- parent.frame()
+        1
+    }
+    rate <- function(t) {
+        seen$rates <- c(seen$rates, t)
+        0.02
+    }
+    # Reference date 30 days back, maturity 335 days ahead: times run to 1 year.
+    hestonSLVOptionPricer_(today() - 30, 100, "CALL", "EUROPEAN", today() + 335,
+                           hestonProcess(r = rate), leverage, 10, 20, 10, 0, "Douglas")
+    expect_gte(min(seen$leverage[, 1]), 0)
+    expect_lte(max(seen$leverage[, 1]), 1 + 1e-12)
+    expect_gt(max(seen$leverage[, 1]), 0.9)
+    expect_lt(min(seen$leverage[, 2]), 100)
+    expect_gt(max(seen$leverage[, 2]), 100)
+    expect_gte(min(seen$rates), 0)
+    expect_lte(max(seen$rates), 1 + 1e-12)
+    expect_true(all(vapply(seen$frames, identical, logical(1), globalenv())))
+})
