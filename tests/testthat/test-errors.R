@@ -105,3 +105,29 @@ test_that("a user interrupt (SIGINT) during a callback ends the call as an inter
     expect_identical(outcome$errors, 0)
     expect_identical(outcome$after, outcome$expected)
 })
+
+test_that("an R error whose message is not text still reaches the caller as an eval_error", {
+    # Such messages used to be read as text regardless: R's own error jumped
+    # across the C++ frames, and an empty message was read past its end.
+    outcomes <- inChildProcess(function() {
+        d <- Sys.Date()
+        process <- new("HestonProcess", r = function(t) 0, q = function(t) 0, spot = 100,
+                       kappa = 1.5768, theta = 0.0398, sigma = 0.5751, rho = -0.5711,
+                       v0 = 0.0175)
+        failWith <- function(message) {
+            condition <- structure(class = c("deskError", "error", "condition"),
+                                   list(message = message, call = NULL))
+            leverage <- function(t, s) stop(condition)
+            tryCatch(hestonSLVOptionPricer_(d, 100, "CALL", "EUROPEAN", d + 30, process,
+                                            leverage, 10, 20, 10, 0, "Douglas"),
+                     error = function(e) list(class = class(e)[1], message = conditionMessage(e)))
+        }
+        lapply(list(null = NULL, empty = character(0), number = 42, two = c("first", "second")),
+               failWith)
+    })
+    expected <- list(null = "", empty = "", number = "42", two = "first")
+    for (name in names(expected)) {
+        expect_identical(outcomes[[name]], list(class = "Rcpp::eval_error", message = expected[[name]]),
+                         info = name)
+    }
+})
