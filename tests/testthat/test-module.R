@@ -39,7 +39,8 @@ test_that("too few arguments give an R error and the session survives", {
     # The module's own functions crash R on too few arguments: run the calls
     # in a child process, and price normally there afterwards.
     outcome <- inChildProcess(function() {
-        names <- c("hestonSLVOptionPricer_", "bsDoubleNoTouchBarrierPricer")
+        lines <- capture.output(print(skarvelModule()))
+        names <- sub(" : .*", "", grep("^\\S+ : \\d+ arguments$", lines, value = TRUE))
         messages <- vapply(names, function(name) {
             f <- getExportedValue("Skarvel", name)
             tryCatch({ f(Sys.Date()); "no error" }, error = conditionMessage)
@@ -49,10 +50,14 @@ test_that("too few arguments give an R error and the session survives", {
                                               0.025, 0.075)$value
         list(messages = messages, after = after)
     })
-    expect_match(outcome$messages[["hestonSLVOptionPricer_"]],
-                 "^hestonSLVOptionPricer_\\(\\) takes 12 arguments; missing: strike, optionType")
-    expect_match(outcome$messages[["bsDoubleNoTouchBarrierPricer"]],
-                 "^bsDoubleNoTouchBarrierPricer\\(\\) takes 13 arguments; missing: barrierLo")
+    arities <- moduleFunctionArities()
+    expect_setequal(names(outcome$messages), names(arities))
+    for (name in names(arities)) {
+        expect_match(outcome$messages[[name]],
+                     sprintf("^%s\\(\\) takes %d arguments; missing: ", name, arities[[name]]),
+                     info = name)
+    }
+    expect_match(outcome$messages[["hestonSLVOptionPricer_"]], "missing: strike, optionType")
     expect_near(outcome$after, 4.3515, 1e-3)
 })
 
