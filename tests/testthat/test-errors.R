@@ -131,3 +131,38 @@ test_that("an R error whose message is not text still reaches the caller as an e
                          info = name)
     }
 })
+
+test_that("a pricing inside a callback works, and its failure fails the outer pricing", {
+    # Nested entries into the library: in a child process, since a guard that
+    # mishandles nesting would corrupt the R session.
+    outcome <- inChildProcess(function() {
+        d <- Sys.Date()
+        process <- new("HestonProcess", r = function(t) 0, q = function(t) 0, spot = 100,
+                       kappa = 1.5768, theta = 0.0398, sigma = 0.5751, rho = -0.5711,
+                       v0 = 0.0175)
+        price <- function(leverage, optionType = "CALL") {
+            hestonSLVOptionPricer_(d, 100, optionType, "EUROPEAN", d + 30, process, leverage,
+                                   10, 20, 10, 0, "Douglas")$value
+        }
+        failure <- function(leverage) {
+            tryCatch(price(leverage), error = function(e) list(class(e)[1], conditionMessage(e)))
+        }
+        unit <- function(t, s) 1
+        nestedCalls <- 0
+        nested <- function(t, s) {
+            if (nestedCalls < 3) {
+                nestedCalls <<- nestedCalls + 1
+                price(unit)
+            }
+            1
+        }
+        list(expected = price(unit), nested = price(nested),
+             innerCheck = failure(function(t, s) price(unit, "CALLS")),
+             innerCallback = failure(function(t, s) price(function(t, s) stop("inner curve"))),
+             after = price(unit))
+    })
+    expect_identical(outcome$nested, outcome$expected)
+    expect_identical(outcome$innerCheck, list("Rcpp::eval_error", "unknown option type"))
+    expect_identical(outcome$innerCallback, list("Rcpp::eval_error", "inner curve"))
+    expect_identical(outcome$after, outcome$expected)
+})
