@@ -103,3 +103,14 @@ test_that("a pricer's result is a named list of numeric scalars", {
     expect_identical(names(result), c("value", "delta", "gamma", "theta", "impliedVol"))
     expect_true(all(vapply(result, function(x) is.double(x) && length(x) == 1, logical(1))))
 })
+
+test_that("R's coercion warnings reach the caller, and as errors under warn = 2", {
+    expect_warning(value <- doubleBarrierPrice(strike = 100 + 1i)$value,
+                   "imaginary parts discarded")
+    expect_identical(value, doubleBarrierPrice(strike = 100)$value)
+    previous <- options(warn = 2)
+    e <- conditionOf(doubleBarrierPrice(strike = 100 + 1i))
+    options(previous)
+    expect_match(conditionMessage(e), "imaginary parts discarded")
+    expect_identical(doubleBarrierPrice(strike = 100)$value, value)
+})
