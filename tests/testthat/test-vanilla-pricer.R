@@ -30,9 +30,10 @@ test_that("the Greeks agree with prices of bumped spots and dates", {
     down <- slvVanilla(process = market(99))$value
     # One day more to maturity, from a reference date a day earlier.
     longer <- slvVanilla(process = market(100), referenceDate = today() - 1)$value
-    expect_near(priced$delta, (up - down) / 2, 5e-3)
-    expect_near(priced$gamma, up - 2 * priced$value + down, 1e-3)
-    expect_near(priced$theta, (priced$value - longer) * 365, 0.05)
+    # On the 50 x 60 x 30 grid: within 4e-4, 5e-5 and 4e-3 of the differences.
+    expect_near(priced$delta, (up - down) / 2, 2e-3)
+    expect_near(priced$gamma, up - 2 * priced$value + down, 5e-4)
+    expect_near(priced$theta, (priced$value - longer) * 365, 0.02)
 })
 
 test_that("the implied volatility reprices the option under Black-Scholes", {
