@@ -91,13 +91,6 @@ test_that("R values convert to the argument types, or fail with the conversion's
     }
 })
 
-test_that("a failed conversion is a C++ error that an R handler for C++Error catches", {
-    e <- conditionOf(doubleBarrierPrice(strike = "a"))
-    expect_identical(class(e), c("Rcpp::not_compatible", "C++Error", "error", "condition"))
-    caught <- tryCatch(doubleBarrierPrice(strike = "a"), "C++Error" = function(e) "caught")
-    expect_identical(caught, "caught")
-})
-
 test_that("a pricer's result is a named list of numeric scalars", {
     result <- vanillaPrice(expired = TRUE)
     expect_identical(names(result), c("value", "delta", "gamma", "theta", "impliedVol"))

@@ -47,6 +47,11 @@ test_that("each failure gives its condition class and message, and the session k
     }
 })
 
+test_that("an R handler for the class C++Error catches the library's errors", {
+    caught <- tryCatch(priceWith(strike = "a"), "C++Error" = function(e) "caught")
+    expect_identical(caught, "caught")
+})
+
 test_that("QuantLib's messages carry no source file or line", {
     e <- conditionOf(priceWith(process = withRho(1.5)))
     expect_false(grepl("\\.(cpp|hpp)|line [0-9]|:[0-9]+", conditionMessage(e)))
