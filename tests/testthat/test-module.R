@@ -80,6 +80,15 @@ test_that("a missing argument in the middle is named", {
     expect_match(conditionMessage(e), "missing: xGrid$")
 })
 
+test_that("arguments may be given by name in any order", {
+    d <- today()
+    positional <- list(d, 50, 150, 0, "KNOCKOUT", 100, "CALL", "PLAINVANILLA", d + 365, 100,
+                       0, 0.025, 0.075)
+    named <- setNames(positional, names(formals(bsDoubleNoTouchBarrierPricer)))
+    expect_identical(do.call(bsDoubleNoTouchBarrierPricer, rev(named)),
+                     do.call(bsDoubleNoTouchBarrierPricer, positional))
+})
+
 test_that("extra arguments are refused", {
     expect_error(hestonSLVOptionPricer_(today(), 100, "CALL", "EUROPEAN", today(),
                                         hestonProcess(), unitLeverage, 10, 10, 10, 0,
