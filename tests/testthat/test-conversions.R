@@ -86,7 +86,7 @@ test_that("R values convert to the argument types, or fail with the conversion's
             expect_identical(probe(case[[2]]), probe(case[[3]]), info = label)
         } else {
             expect_condition_of(conditionOf(probe(case[[2]])), case$class, case$message,
-                                prefix = case$class == "QuantLib::Error")
+                                prefix = case$class == "QuantLib::Error", info = label)
         }
     }
 })
