@@ -29,11 +29,19 @@ namespace skarvel {
             return Rf_inherits(x, what);
         }
 
+        // The message as R prints it: as.character(conditionMessage(c)), its
+        // first element, "" if empty. A message of NULL or a number is not
+        // text, and reading it as text would raise an R error across the C++
+        // frames (or, for character(0), read past the vector's end).
         std::string conditionMessage(SEXP condition) {
             static SEXP message = baseFunction("conditionMessage");
-            Rcpp::Shield<SEXP> call(Rf_lang2(message, condition));
+            static SEXP asCharacter = baseFunction("as.character");
+            Rcpp::Shield<SEXP> inner(Rf_lang2(message, condition));
+            Rcpp::Shield<SEXP> call(Rf_lang2(asCharacter, inner));
             Rcpp::Shield<SEXP> text(Rcpp::Rcpp_fast_eval(call, R_GlobalEnv));
-            return Rcpp::as<std::string>(STRING_ELT(text, 0));
+            if (TYPEOF(text) != STRSXP || Rf_xlength(text) == 0)
+                return std::string();
+            return CHAR(STRING_ELT(text, 0));
         }
 
         // tryCatch(evalq(call, globalenv()), error = identity,

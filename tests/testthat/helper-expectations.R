@@ -1,0 +1,16 @@
+# Absolute tolerance, for prices compared with published values or identities.
+expect_near <- function(actual, expected, tolerance, ...) {
+    expect_lte(abs(actual - expected), tolerance, ...)
+}
+
+# An error condition of first class `class` whose message matches `message`
+# (a regular expression, or a fixed prefix when `prefix` is TRUE).
+expect_condition_of <- function(condition, class, message, prefix = FALSE, info = NULL) {
+    expect_s3_class(condition, "error")
+    expect_identical(class(condition)[1], class, info = info)
+    if (prefix)
+        expect_true(startsWith(conditionMessage(condition), message),
+                    label = conditionMessage(condition), info = info)
+    else
+        expect_identical(conditionMessage(condition), message, info = info)
+}

@@ -1,0 +1,100 @@
+# The module's R face: its functions, the version entry, and the R functions
+# that stand between users and the module's raw functions.
+
+# Name and argument count of each function, as Rcpp's printout lists them.
+moduleFunctionArities <- function() {
+    lines <- capture.output(print(skarvelModule()))
+    listed <- regmatches(lines, regexec("^(\\S+) : (\\d+) arguments$", lines))
+    listed <- Filter(length, listed)
+    setNames(vapply(listed, function(m) as.integer(m[3]), integer(1)),
+             vapply(listed, `[`, character(1), 2))
+}
+
+test_that("the module lists this package's functions with empty docstrings", {
+    arities <- moduleFunctionArities()
+    expect_identical(arities[c("hestonSLVOptionPricer_", "bsDoubleNoTouchBarrierPricer")],
+                     c(hestonSLVOptionPricer_ = 12L, bsDoubleNoTouchBarrierPricer = 13L))
+    module <- skarvelModule()
+    for (name in names(arities)) {
+        expect_identical(attr(do.call("$", list(module, name)), "docstring"), "", info = name)
+        expect_true(any(grepl('docstring = ""', capture.output(print(do.call("$", list(module, name)))),
+                              fixed = TRUE)), info = name)
+    }
+})
+
+test_that("every module function has an R function of the same name and arity", {
+    arities <- moduleFunctionArities()
+    for (name in names(arities)) {
+        rFunction <- getExportedValue("Skarvel", name)
+        expect_length(formals(rFunction), arities[[name]])
+    }
+})
+
+test_that("the library exports its two entry points and registers no routines", {
+    dll <- getLoadedDLLs()[["Skarvel"]]
+    expect_true(all(lengths(getDLLRegisteredRoutines(dll)) == 0))
+    expect_true(is.loaded("Skarvel_getQuantLibVersion", PACKAGE = "Skarvel"))
+    expect_true(is.loaded("_rcpp_module_boot_HestonSLVModule", PACKAGE = "Skarvel"))
+    skip_if(!nzchar(Sys.which("nm")), "nm is not installed")
+    symbols <- system2("nm", c("-D", "--defined-only", shQuote(dll[["path"]])), stdout = TRUE)
+    functions <- sub(".* T ", "", grep(" T ", symbols, value = TRUE))
+    expect_setequal(functions, c("Skarvel_getQuantLibVersion", "_rcpp_module_boot_HestonSLVModule"))
+})
+
+test_that("the version entry gives QuantLib's version string", {
+    expect_identical(quantLibVersion(), "1.29")
+    expect_identical(.Call("Skarvel_getQuantLibVersion", PACKAGE = "Skarvel"), "1.29")
+})
+
+test_that("too few arguments give an R error and the session survives", {
+    # The module's own functions crash R on too few arguments: run the calls
+    # in a child process, and price normally there afterwards.
+    outcome <- inChildProcess(function() {
+        lines <- capture.output(print(skarvelModule()))
+        names <- sub(" : .*", "", grep("^\\S+ : \\d+ arguments$", lines, value = TRUE))
+        messages <- vapply(names, function(name) {
+            f <- getExportedValue("Skarvel", name)
+            tryCatch({ f(Sys.Date()); "no error" }, error = conditionMessage)
+        }, character(1))
+        after <- bsDoubleNoTouchBarrierPricer(Sys.Date(), 50, 150, 0, "KNOCKOUT", 100, "CALL",
+                                              "PLAINVANILLA", Sys.Date() + 365, 100, 0,
+                                              0.025, 0.075)$value
+        list(messages = messages, after = after)
+    })
+    arities <- moduleFunctionArities()
+    expect_setequal(names(outcome$messages), names(arities))
+    for (name in names(arities)) {
+        expect_match(outcome$messages[[name]],
+                     sprintf("^%s\\(\\) takes %d arguments; missing: ", name, arities[[name]]),
+                     info = name)
+    }
+    expect_match(outcome$messages[["hestonSLVOptionPricer_"]], "missing: strike, optionType")
+    expect_near(outcome$after, 4.3515, 1e-3)
+})
+
+test_that("a missing argument in the middle is named", {
+    e <- conditionOf(hestonSLVOptionPricer_(today(), 100, "CALL", "EUROPEAN", today(),
+                                            hestonProcess(), unitLeverage, 10, , 10, 0,
+                                            "Douglas"))
+    expect_s3_class(e, "error")
+    expect_match(conditionMessage(e), "missing: xGrid$")
+})
+
+test_that("arguments may be given by name in any order", {
+    d <- today()
+    positional <- list(d, 50, 150, 0, "KNOCKOUT", 100, "CALL", "PLAINVANILLA", d + 365, 100,
+                       0, 0.025, 0.075)
+    named <- setNames(positional, names(formals(bsDoubleNoTouchBarrierPricer)))
+    expect_identical(do.call(bsDoubleNoTouchBarrierPricer, rev(named)),
+                     do.call(bsDoubleNoTouchBarrierPricer, positional))
+})
+
+test_that("extra arguments are refused", {
+    expect_error(hestonSLVOptionPricer_(today(), 100, "CALL", "EUROPEAN", today(),
+                                        hestonProcess(), unitLeverage, 10, 10, 10, 0,
+                                        "Douglas", 1),
+                 "unused argument")
+    expect_error(bsDoubleNoTouchBarrierPricer(today(), 50, 150, 0, "KNOCKOUT", 100, "CALL",
+                                              "PLAINVANILLA", today(), 100, 0, 0, 0.1, 0),
+                 "unused argument")
+})
