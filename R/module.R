@@ -28,14 +28,19 @@ skarvelModule <- function() {
 # and unnamed. The module's own functions and constructors cannot count their
 # arguments (too few crash R), so every one must have been supplied.
 suppliedArguments <- function(name, caller, env) {
-    arguments <- names(formals(caller))
+    stopIfMissing(name, caller, env)
+    unname(mget(names(formals(caller)), envir = env))
+}
+
+# An R error naming the arguments without default that the call of `caller`
+# (frame `env`) left out, if any.
+stopIfMissing <- function(name, caller, env) {
     absent <- missingArguments(caller, env)
     if (length(absent)) {
         stop(sprintf("%s() takes %d arguments; missing: %s", name,
-                     length(arguments), paste(absent, collapse = ", ")),
+                     length(formals(caller)), paste(absent, collapse = ", ")),
              call. = FALSE)
     }
-    unname(mget(arguments, envir = env))
 }
 
 # The arguments of the R function `caller` that its call (frame `env`) left
@@ -56,7 +61,7 @@ moduleMember <- function(name) {
 # Calls the module function `name` with `arguments`, a complete list in the
 # function's order (its names are dropped: the module takes positions only).
 invokeModuleFunction <- function(name, arguments) {
-    do.call(moduleMember(name), unname(arguments))
+    do.call(moduleMember(name), unname(arguments), quote = TRUE)
 }
 
 # Calls the module function `name` with the arguments of `caller`.
@@ -67,7 +72,8 @@ callModuleFunction <- function(name, caller, env) {
 # A new instance of the module class `name`, built from the arguments of
 # `caller`.
 newModuleObject <- function(name, caller, env) {
-    do.call(methods::new, c(list(moduleMember(name)), suppliedArguments(name, caller, env)))
+    do.call(methods::new, c(list(moduleMember(name)), suppliedArguments(name, caller, env)),
+            quote = TRUE)
 }
 
 #' QuantLib's version

@@ -10,11 +10,7 @@
 # module's named list is returned as it stands; otherwise a data frame with one
 # row per option, the vectorised inputs first, then the module's results.
 priceOptions <- function(name, caller, env, vectorised) {
-    absent <- missingArguments(caller, env)
-    if (length(absent)) {
-        stop(sprintf("missing arguments without default: %s",
-                     paste(absent, collapse = ", ")), call. = FALSE)
-    }
+    stopIfMissing(sub("_$", "", name), caller, env)
     arguments <- lapply(stats::setNames(nm = names(formals(caller))),
                         function(a) eval(as.name(a), env))
     if ("leverageFct" %in% names(arguments)) {

@@ -1,11 +1,12 @@
 # Conversions of R values to the module's argument types, each exercised
-# through a pricer argument of that type: a value is converted right when the
+# through a module function's argument of that type: a value is converted right when the
 # pricing with it equals the pricing with its expected converted value.
 
 doubleBarrierPrice <- function(strike = 100, optionType = "CALL",
                                maturityDate = today() + 365) {
-    bsDoubleNoTouchBarrierPricer(today(), 50, 150, 0, "KNOCKOUT", strike, optionType,
-                                 "PLAINVANILLA", maturityDate, 100, 0, 0.025, 0.075)
+    skarvelModule()$bsDoubleNoTouchBarrierPricer(today(), 50, 150, 0, "KNOCKOUT", strike,
+                                                 optionType, "PLAINVANILLA", maturityDate,
+                                                 100, 0, 0.025, 0.075)
 }
 
 # A one-month vanilla on a tiny grid (about 20 ms); `expired` prices at

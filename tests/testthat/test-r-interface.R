@@ -77,7 +77,7 @@ test_that("the named pricer is the module's call with its defaults filled in", {
                                    hestonProcess = process)$value
     expect_lt(abs(value - 5.785155450), 2e-3)
     expect_error(hestonSLVOptionPricer(strike = 100, hestonProcess = process),
-                 "missing arguments without default: maturityDate")
+                 "hestonSLVOptionPricer\\(\\) takes 12 arguments; missing: maturityDate")
 })
 
 test_that("vectorised pricing returns exactly what the single calls return, row by row", {
