@@ -43,3 +43,9 @@ dnt <- bsDoubleNoTouchBarrierPricer(today, 80, 120, 0, "KNOCKOUT", 100, "CALL",
                                     "CASHORNOTHING", maturity, 100, 0.005,
                                     0.0125, 0.1)
 row("value (pays 1 if no barrier is touched)", dnt$value)
+
+section("Forward-start call, strike fixed at the spot in 6 months, T = 1y")
+forward <- hestonSLVForwardOptionPricer(today, 1, today + 182, "CALL", maturity, 1024,
+                                        heston, function(t, s) 1)
+row("value (QMC, 1024 antithetic pairs)", forward$value)
+row("forward-start implied vol", forward$impliedVol)

@@ -7,5 +7,6 @@ extern "C" attribute_visible SEXP _rcpp_module_boot_HestonSLVModule();
 
 RCPP_MODULE(HestonSLVModule) {
     Rcpp::function("hestonSLVOptionPricer_", &skarvel::hestonSLVOptionPricer);
+    Rcpp::function("hestonSLVForwardOptionPricer", &skarvel::hestonSLVForwardOptionPricer);
     Rcpp::function("bsDoubleNoTouchBarrierPricer", &skarvel::bsDoubleNoTouchBarrierPricer);
 }
