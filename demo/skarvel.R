@@ -152,3 +152,9 @@ for (strike in c(90, 100, 110)) {
     row("                         Heston value", heston$value, 4)
     row("             implied vol difference", slv$impliedVol - heston$impliedVol, 6)
 }
+
+section("Forward-start call, strike fixed at the spot in 6 months, T = 1y")
+forward <- hestonSLVForwardOptionPricer(today, 1, today + 182, "CALL", maturity, 1024,
+                                        heston, function(t, s) 1)
+row("value (QMC, 1024 antithetic pairs)", forward$value)
+row("forward-start implied vol", forward$impliedVol)

@@ -22,6 +22,7 @@ RCPP_MODULE(HestonSLVModule) {
         .const_method("localVol", &HestonLocalVolSurface::localVolAt);
 
     Rcpp::function("hestonSLVOptionPricer_", &hestonSLVOptionPricer);
+    Rcpp::function("hestonSLVForwardOptionPricer", &hestonSLVForwardOptionPricer);
     Rcpp::function("hestonSLVBarrierPricer_", &hestonSLVBarrierPricer);
     Rcpp::function("hestonSLVDoubleNoTouchBarrierPricer_", &hestonSLVDoubleNoTouchBarrierPricer);
     Rcpp::function("bsDoubleNoTouchBarrierPricer", &bsDoubleNoTouchBarrierPricer);

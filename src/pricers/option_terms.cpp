@@ -1,5 +1,4 @@
 #include "pricers/option_terms.hpp"
-#include <ql/quotes/simplequote.hpp>
 #include <ql/termstructures/volatility/equityfx/blackconstantvol.hpp>
 #include <ql/time/calendars/nullcalendar.hpp>
 #include <boost/algorithm/string/case_conv.hpp>
@@ -90,14 +89,20 @@ namespace skarvel {
 
     boost::shared_ptr<QuantLib::GeneralizedBlackScholesProcess>
     makeImpliedVolProcess(const boost::shared_ptr<QuantLib::HestonProcess>& process) {
+        return makeImpliedVolProcess(
+            process, boost::make_shared<QuantLib::SimpleQuote>(impliedVolStartQuote));
+    }
+
+    boost::shared_ptr<QuantLib::GeneralizedBlackScholesProcess>
+    makeImpliedVolProcess(const boost::shared_ptr<QuantLib::HestonProcess>& process,
+                          const boost::shared_ptr<QuantLib::SimpleQuote>& volatility) {
         const QuantLib::DayCounter dayCounter = process->riskFreeRate()->dayCounter();
-        const QuantLib::Handle<QuantLib::Quote> volatility(
-            boost::make_shared<QuantLib::SimpleQuote>(impliedVolStartQuote));
         const QuantLib::NullCalendar calendar;
         const QuantLib::Date referenceDate = process->riskFreeRate()->referenceDate();
         const QuantLib::Handle<QuantLib::BlackVolTermStructure> blackVol(
             boost::make_shared<QuantLib::BlackConstantVol>(
-                referenceDate, calendar, volatility, dayCounter));
+                referenceDate, calendar, QuantLib::Handle<QuantLib::Quote>(volatility),
+                dayCounter));
         return boost::make_shared<QuantLib::GeneralizedBlackScholesProcess>(
             process->s0(), process->dividendYield(), process->riskFreeRate(),
             blackVol);

@@ -10,6 +10,7 @@
 #include <ql/instruments/payoffs.hpp>
 #include <ql/processes/blackscholesprocess.hpp>
 #include <ql/processes/hestonprocess.hpp>
+#include <ql/quotes/simplequote.hpp>
 #include <string>
 
 namespace skarvel {
@@ -26,6 +27,11 @@ namespace skarvel {
     //! Spot and curves of the Heston process, with a constant volatility.
     boost::shared_ptr<QuantLib::GeneralizedBlackScholesProcess>
     makeImpliedVolProcess(const boost::shared_ptr<QuantLib::HestonProcess>& process);
+    //! The same, with its volatility read from the given quote, which an
+    //! inversion then moves.
+    boost::shared_ptr<QuantLib::GeneralizedBlackScholesProcess>
+    makeImpliedVolProcess(const boost::shared_ptr<QuantLib::HestonProcess>& process,
+                          const boost::shared_ptr<QuantLib::SimpleQuote>& volatility);
 
     //! Settings of the implied-volatility searches.
     struct ImpliedVolSearch {
@@ -35,6 +41,7 @@ namespace skarvel {
         QuantLib::Volatility maxVol;
     };
     constexpr ImpliedVolSearch vanillaImpliedVolSearch{1e-8, 1000, 1e-7, 4.0};
+    constexpr ImpliedVolSearch forwardImpliedVolSearch{1e-8, 200, 1e-4, 2.0};
 }
 
 #endif

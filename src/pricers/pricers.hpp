@@ -17,6 +17,13 @@ namespace skarvel {
         unsigned int xGrid, unsigned int vGrid, unsigned int dampingSteps,
         const std::string& fdmScheme);
 
+    //! European forward-start option under SLV by quasi-Monte Carlo: value
+    //! and the implied volatility of QuantLib's analytic forward-start engine.
+    Rcpp::List hestonSLVForwardOptionPricer(
+        QuantLib::Date referenceDate, double moneyness, QuantLib::Date resetDate,
+        const std::string& optionType, QuantLib::Date maturityDate,
+        unsigned int nPaths, Rcpp::S4 hestonProcess, Rcpp::Function leverageFct);
+
     //! Single-barrier option with rebate under SLV: value, delta, gamma,
     //! theta and Black-Scholes implied volatility.
     Rcpp::List hestonSLVBarrierPricer(

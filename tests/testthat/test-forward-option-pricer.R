@@ -1,0 +1,173 @@
+# Forward-start options by quasi-Monte Carlo. Every path step calls the
+# leverage once and each rate function twice, so the path counts and
+# maturities stay small. The Sobol draws start afresh on each call: for fixed
+# inputs the simulation error is a fixed number, and each tolerance below is
+# stated against the error measured at its path count and maturity.
+
+forwardPrice <- function(moneyness, resetDate, optionType, maturityDate, nPaths,
+                         process, leverage = unitLeverage, referenceDate = today()) {
+    hestonSLVForwardOptionPricer(referenceDate, moneyness, resetDate, optionType,
+                                 maturityDate, nPaths, process, leverage)
+}
+
+# A leverage that moves the price: 1.2 at the money, lower above the spot.
+skewedLeverage <- function(t, s) 1.2 - 0.3 * (s / 100 - 1)
+
+# Zero rate and dividend yield that move with time.
+slopedRate <- function(t) 0.02 + 0.03 * t
+slopedYield <- function(t) 0.04 - 0.02 * t
+discountFactor <- function(rate, t) exp(-rate(t) * t)
+
+expectWithin <- function(actual, expected, tolerance, label) {
+    expect_lte(abs(actual - expected), tolerance,
+               label = sprintf("%s: |%.6g - %.6g|", label, actual, expected))
+}
+
+test_that("a reset on the reference date prices the European option struck at moneyness x spot", {
+    # 512 pairs over 91 days (12 steps): the value is within 0.015 of the
+    # finite-difference price, the implied volatility within 0.001.
+    process <- hestonProcess(r = flatRate(0.03), q = flatRate(0.01))
+    cases <- data.frame(optionType = c("CALL", "PUT"), moneyness = c(1, 0.95))
+    maturity <- today() + 91
+    for (i in seq_len(nrow(cases))) {
+        type <- cases$optionType[i]
+        m <- cases$moneyness[i]
+        forward <- forwardPrice(m, today(), type, maturity, 512, process, skewedLeverage)
+        vanilla <- hestonSLVOptionPricer_(today(), 100 * m, type, "EUROPEAN", maturity,
+                                          process, skewedLeverage, 100, 200, 100, 0,
+                                          "Douglas")
+        expectWithin(forward$value, vanilla$value, 0.04, label = paste(type, m))
+        expectWithin(forward$impliedVol, vanilla$impliedVol, 0.003,
+                     label = paste(type, m))
+    }
+})
+
+test_that("forward-start call and put satisfy parity under time-dependent rates", {
+    # C - P = S0 (Dq(T) - m Dq(tr) Dr(T) / Dr(tr)). With 512 pairs, reset at
+    # 30 days and maturity at 91 days the residual measured 0.004.
+    process <- hestonProcess(r = slopedRate, q = slopedYield)
+    m <- 0.9
+    call <- forwardPrice(m, today() + 30, "call", today() + 91, 512, process,
+                         skewedLeverage)
+    put <- forwardPrice(m, today() + 30, "Put", today() + 91, 512, process,
+                        skewedLeverage)
+    parity <- 100 * (discountFactor(slopedYield, 91 / 365) -
+        m * discountFactor(slopedYield, 30 / 365) *
+            discountFactor(slopedRate, 91 / 365) / discountFactor(slopedRate, 30 / 365))
+    expectWithin(call$value - put$value, parity, 0.02, label = "call - put")
+})
+
+test_that("with almost no vol of variance the implied volatility is sqrt(v0)", {
+    # v0 = theta and sigma = 1e-4 leave a constant variance; 256 pairs over a
+    # 61-day forward period locate the volatility to within 0.003.
+    cases <- data.frame(optionType = c("CALL", "PUT", "CALL"),
+                        moneyness = c(1, 0.9, 1), v0 = c(0.04, 0.04, 0.09))
+    for (i in seq_len(nrow(cases))) {
+        v0 <- cases$v0[i]
+        process <- hestonProcess(r = slopedRate, q = slopedYield, sigma = 1e-4,
+                                 theta = v0, v0 = v0)
+        result <- forwardPrice(cases$moneyness[i], today() + 30, cases$optionType[i],
+                               today() + 91, 256, process)
+        expectWithin(result$impliedVol, sqrt(v0), 0.006,
+                     label = paste(cases$optionType[i], cases$moneyness[i], v0))
+    }
+})
+
+test_that("the same inputs give the same value up to 950 time steps", {
+    # 6800 days ask for 950 steps: 1900 Sobol dimensions, the most that
+    # QuantLib's direction integers fix. Beyond that part of the sequence is
+    # drawn afresh on each call.
+    process <- hestonProcess()
+    first <- forwardPrice(1, today() + 3400, "CALL", today() + 6800, 2, process)
+    second <- forwardPrice(1, today() + 3400, "CALL", today() + 6800, 2, process)
+    expect_identical(first, second)
+    expect_true(is.finite(first$value))
+})
+
+test_that("terms QuantLib's forward option refuses leave the simulated value", {
+    # The value stands, "impliedVol" is NaN. Where the terms have a closed
+    # value, 64 pairs over 60 days reach it within 0.05.
+    process <- hestonProcess(r = slopedRate, q = slopedYield)
+    horizon <- 60 / 365
+    forwardSpot <- 100 * discountFactor(slopedYield, horizon)
+    cases <- list(
+        list(what = "zero moneyness", moneyness = 0, reset = 30, maturity = 60,
+             expected = forwardSpot),
+        list(what = "negative moneyness", moneyness = -0.5, reset = 30, maturity = 60,
+             expected = forwardSpot + 50 * discountFactor(slopedYield, 30 / 365) *
+                 discountFactor(slopedRate, horizon) /
+                 discountFactor(slopedRate, 30 / 365)),
+        list(what = "reset on the maturity", moneyness = 0.9, reset = 60, maturity = 60,
+             expected = 0.1 * forwardSpot),
+        list(what = "reset after the maturity", moneyness = 0.9, reset = 60,
+             maturity = 30, expected = NA))
+    for (case in cases) {
+        result <- forwardPrice(case$moneyness, today() + case$reset, "CALL",
+                               today() + case$maturity, 64, process)
+        expect_true(is.nan(result$impliedVol), label = case$what)
+        expect_true(is.finite(result$value), label = case$what)
+        if (!is.na(case$expected))
+            expectWithin(result$value, case$expected, 0.05, label = case$what)
+    }
+})
+
+test_that("a reset before today gives the value of the same terms seen from today", {
+    # Times count from the reference date, so shifting every date by 30 days
+    # repeats the draws exactly; only the implied volatility, judged against
+    # today, is refused.
+    process <- hestonProcess(r = slopedRate, q = slopedYield)
+    past <- forwardPrice(1, today() - 10, "CALL", today() + 30, 16, process,
+                         referenceDate = today() - 30)
+    present <- forwardPrice(1, today() + 20, "CALL", today() + 60, 16, process)
+    expect_identical(past$value, present$value)
+    expect_true(is.nan(past$impliedVol))
+    expect_true(is.finite(present$impliedVol))
+})
+
+test_that("the pricer's failures are R errors with their causes' messages", {
+    process <- hestonProcess()
+    d <- today()
+    cases <- list(
+        list(what = "no paths", call = function() forwardPrice(1, d + 30, "CALL", d + 60, 0, process),
+             class = "QuantLib::Error", message = "empty sample set"),
+        list(what = "reset before the reference date",
+             call = function() forwardPrice(1, d - 1, "CALL", d + 60, 4, process),
+             class = "QuantLib::Error", message = "negative times not allowed"),
+        list(what = "maturity before the reference date",
+             call = function() forwardPrice(1, d + 30, "CALL", d - 1, 4, process),
+             class = "QuantLib::Error", message = "negative times not allowed"),
+        list(what = "all dates equal, no time step",
+             call = function() forwardPrice(1, d, "CALL", d, 4, process),
+             class = "QuantLib::Error", message = "dimensionality must be greater than 0"),
+        list(what = "more steps than Sobol dimensions",
+             call = function() forwardPrice(1, d + 30, "CALL", d + 120 * 365, 4, process,
+                                            referenceDate = d - 100 * 365),
+             class = "QuantLib::Error", message = "exceeds the number of available"),
+        list(what = "unknown option type",
+             call = function() forwardPrice(1, d + 30, "CALL ", d + 60, 4, process),
+             class = "Rcpp::exception", message = "unknown option type"),
+        list(what = "not a HestonProcess",
+             call = function() forwardPrice(1, d + 30, "CALL", d + 60, 4,
+                                            new("HestonSLVMCParams")),
+             class = "Rcpp::exception",
+             message = "Second parameter needs to be of type HestonProcess"),
+        list(what = "negative path count",
+             call = function() forwardPrice(1, d + 30, "CALL", d + 60, -1, process),
+             class = "Rcpp::not_compatible", message = "expecting a count"),
+        list(what = "error in the leverage",
+             call = function() forwardPrice(1, d + 30, "CALL", d + 60, 4, process,
+                                            function(t, s) stop("no leverage here")),
+             class = "Rcpp::eval_error", message = "no leverage here"))
+    for (case in cases) {
+        condition <- conditionOf(case$call())
+        expect_s3_class(condition, case$class)
+        expect_match(conditionMessage(condition), case$message, fixed = TRUE,
+                     label = case$what)
+    }
+})
+
+test_that("a call with an argument missing is refused before the module sees it", {
+    expect_error(hestonSLVForwardOptionPricer(today(), 1, today() + 30, "CALL",
+                                              today() + 60, 4, hestonProcess()),
+                 "missing: leverageFct")
+})
