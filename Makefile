@@ -10,7 +10,7 @@ PKG_SOURCES   := DESCRIPTION NAMESPACE $(wildcard R/*.R) \
 
 export R_LIBS := $(LIB)$(if $(R_LIBS),:$(R_LIBS))
 
-.PHONY: deps document install demo test gctorture clean
+.PHONY: deps document install demo test gctorture bench clean
 
 deps: $(STAMP_DEPS)
 $(STAMP_DEPS): tools/debian-packages.txt tools/install-deps.sh
@@ -30,5 +30,19 @@ demo: install
 test: install
 	$(RSCRIPT) tools/run-tests.R
 
+# Guarded callbacks under gctorture(TRUE); takes minutes, so not part of test.
+gctorture: install
+	$(RSCRIPT) tools/gctorture.R
+
+# Fast guard against per-call guard: two builds in two libraries (bench/README.md).
+BENCH_FAST    := bench/.lib-fast/Skarvel/DESCRIPTION
+BENCH_PERCALL := bench/.lib-percall/Skarvel/DESCRIPTION
+$(BENCH_FAST): $(STAMP_DEPS) $(PKG_SOURCES)
+	MAKEFLAGS=-j$(JOBS) sh bench/install.sh bench/.lib-fast
+$(BENCH_PERCALL): $(STAMP_DEPS) $(PKG_SOURCES)
+	MAKEFLAGS=-j$(JOBS) SKARVEL_PER_CALL_GUARD=1 sh bench/install.sh bench/.lib-percall
+bench: $(BENCH_FAST) $(BENCH_PERCALL)
+	$(RSCRIPT) bench/bench.R
+
 clean:
-	rm -rf $(LIB) src/*/*.o src/*.o src/*.so
+	rm -rf $(LIB) bench/.lib-fast bench/.lib-percall src/*/*.o src/*.o src/*.so
