@@ -5,7 +5,7 @@
 args <- commandArgs(trailingOnly = TRUE)
 rounds <- if (length(args) > 0) as.integer(args[[1]]) else 5L
 libraries <- c(fast = "bench/.lib-fast", perCall = "bench/.lib-percall")
-entryReps <- 2000L
+entryReps <- 10000L
 
 sessions <- lapply(libraries, function(lib) {
     session <- callr::r_session$new(callr::r_session_options(
@@ -65,12 +65,13 @@ for (build in names(sessions)) {
                 if (build == "fast") "  (target <= 1.5)" else ""))
 }
 
-entryCost <- (median("entry without callback", "fast") -
-              median("entry without callback", "perCall")) * us
+# Paired round by round: both builds were measured back to back.
+entrySeconds <- function(build) m$seconds[m$what == "entry without callback" & m$build == build]
+entryCost <- stats::median(entrySeconds("fast") - entrySeconds("perCall")) * us
 cat(sprintf("\nGuarded entry without callback: %.2f us per call (fast), %.2f us (no guard);\n",
             median("entry without callback", "fast") * us,
             median("entry without callback", "perCall") * us))
-cat(sprintf("  cost of the entry guard: %.2f us  (target <= 10)\n", entryCost))
+cat(sprintf("  cost of the entry guard (median of paired differences): %.2f us  (target <= 10)\n", entryCost))
 
 cat("\nEnd to end at the demo's settings, leverage as an R function\n")
 cat(sprintf("  %-28s %10s %10s %8s\n", "case", "fast s", "per-call s", "speed-up"))

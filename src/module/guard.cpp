@@ -113,14 +113,20 @@ namespace skarvel {
             "}";
 
         // Parsed once, in base so that no definition of the caller's masks
-        // the functions it uses.
+        // the functions it uses, and byte-compiled: R's JIT leaves a closure
+        // of base uncompiled, which costs several microseconds per entry.
         SEXP handlerClosure() {
             Rcpp::Shield<SEXP> text(Rf_mkString(handlerSource));
             ParseStatus status;
             Rcpp::Shield<SEXP> parsed(R_ParseVector(text, 1, &status, R_NilValue));
-            SEXP closure = Rf_eval(VECTOR_ELT(parsed, 0), R_BaseEnv);
-            R_PreserveObject(closure);
-            return closure;
+            Rcpp::Shield<SEXP> closure(Rf_eval(VECTOR_ELT(parsed, 0), R_BaseEnv));
+            Rcpp::Shield<SEXP> compilerName(Rf_mkString("compiler"));
+            SEXP compiler = R_FindNamespace(compilerName);
+            Rcpp::Shield<SEXP> compilation(
+                Rf_lang2(Rf_findFun(Rf_install("cmpfun"), compiler), closure));
+            SEXP compiled = Rcpp::Rcpp_fast_eval(compilation, R_GlobalEnv);
+            R_PreserveObject(compiled);
+            return compiled;
         }
 
         SEXP handlerCall(SEXP xp) {
