@@ -10,7 +10,7 @@ PKG_SOURCES   := DESCRIPTION NAMESPACE $(wildcard R/*.R) \
 
 export R_LIBS := $(LIB)$(if $(R_LIBS),:$(R_LIBS))
 
-.PHONY: deps document install demo test check gctorture clean
+.PHONY: deps document install demo test check gctorture bench clean
 
 deps: $(STAMP_DEPS)
 $(STAMP_DEPS): tools/debian-packages.txt tools/install-deps.sh
@@ -41,5 +41,20 @@ check: $(STAMP_DEPS)
 	    _R_CHECK_SYSTEM_CLOCK_=false $(R) CMD check --as-cran --no-manual Skarvel_*.tar.gz
 	@! grep -E '^Status: .*(ERROR|WARNING)' $(CHECK_DIR)/Skarvel.Rcheck/00check.log
 
+
+# Guarded callbacks under gctorture(TRUE); takes minutes, so not part of test.
+gctorture: install
+	$(RSCRIPT) tools/gctorture.R
+
+# Fast guard against per-call guard: two builds in two libraries (bench/README.md).
+BENCH_FAST    := bench/.lib-fast/Skarvel/DESCRIPTION
+BENCH_PERCALL := bench/.lib-percall/Skarvel/DESCRIPTION
+$(BENCH_FAST): $(STAMP_DEPS) $(PKG_SOURCES)
+	MAKEFLAGS=-j$(JOBS) sh bench/install.sh bench/.lib-fast
+$(BENCH_PERCALL): $(STAMP_DEPS) $(PKG_SOURCES)
+	MAKEFLAGS=-j$(JOBS) SKARVEL_PER_CALL_GUARD=1 sh bench/install.sh bench/.lib-percall
+bench: $(BENCH_FAST) $(BENCH_PERCALL)
+	$(RSCRIPT) bench/bench.R
+
 clean:
-	rm -rf $(LIB) $(CHECK_DIR) src/*/*.o src/*.o src/*.so
+	rm -rf $(LIB) $(CHECK_DIR) bench/.lib-fast bench/.lib-percall src/*/*.o src/*.o src/*.so
