@@ -1,4 +1,5 @@
 #include "models/heston_local_vol_surface.hpp"
+#include "module/guard.hpp"
 #include "market/heston_model.hpp"
 #include <ql/methods/finitedifferences/meshers/fdm1dmesher.hpp>
 #include <ql/methods/finitedifferences/utilities/localvolrndcalculator.hpp>
@@ -71,7 +72,9 @@ namespace skarvel {
                                                  QuantLib::Date maturityDate,
                                                  Rcpp::S4 hestonProcess)
     : FullRangeLocalVolTermStructure(referenceDate),
-      surface_(tabulatedHestonLocalVol(referenceDate, maturityDate, hestonProcess)) {}
+      surface_(guardedEntry([&] {
+          return tabulatedHestonLocalVol(referenceDate, maturityDate, hestonProcess);
+      })) {}
 
     double HestonLocalVolSurface::localVolAt(double t, double s) const {
         return surface_->localVol(t, s, true);

@@ -100,11 +100,13 @@ namespace skarvel {
                                          QuantLib::Date endDate,
                                          Rcpp::Function localVol,
                                          Rcpp::S4 hestonProcess, Rcpp::S4 params)
-    : model_(calibrationModel(referenceDate, endDate, localVol, hestonProcess, params)) {}
+    : leverage_(guardedEntry([&] {
+          return calibrationModel(referenceDate, endDate, localVol, hestonProcess, params);
+      })) {}
 
     HestonSLVFDMModel::~HestonSLVFDMModel() = default;
 
     double HestonSLVFDMModel::leverageFunction(double t, double s) const {
-        return leverageAt(*model_, t, s);
+        return leverage_(t, s);
     }
 }

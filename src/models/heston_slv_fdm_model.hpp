@@ -4,8 +4,8 @@
 #ifndef skarvel_models_heston_slv_fdm_model_hpp
 #define skarvel_models_heston_slv_fdm_model_hpp
 
+#include "models/slv_calibration.hpp"
 #include <ql/time/date.hpp>
-#include <memory>
 
 namespace QuantLib {
     class HestonSLVFDMModel;
@@ -29,7 +29,7 @@ namespace skarvel {
         double leverageFunction(double t, double s) const;
 
       private:
-        std::unique_ptr<QuantLib::HestonSLVFDMModel> model_;
+        LazyLeverage<QuantLib::HestonSLVFDMModel> leverage_;
     };
 }
 

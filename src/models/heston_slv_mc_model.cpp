@@ -47,11 +47,13 @@ namespace skarvel {
                                        QuantLib::Date endDate,
                                        Rcpp::Function localVol,
                                        Rcpp::S4 hestonProcess, Rcpp::S4 params)
-    : model_(calibrationModel(referenceDate, endDate, localVol, hestonProcess, params)) {}
+    : leverage_(guardedEntry([&] {
+          return calibrationModel(referenceDate, endDate, localVol, hestonProcess, params);
+      })) {}
 
     HestonSLVMCModel::~HestonSLVMCModel() = default;
 
     double HestonSLVMCModel::leverageFunction(double t, double s) const {
-        return leverageAt(*model_, t, s);
+        return leverage_(t, s);
     }
 }

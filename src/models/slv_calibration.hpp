@@ -8,7 +8,9 @@
 #include <ql/handle.hpp>
 #include <ql/models/equity/hestonmodel.hpp>
 #include <ql/termstructures/volatility/equityfx/localvoltermstructure.hpp>
+#include "module/guard.hpp"
 #include <limits>
+#include <memory>
 
 namespace skarvel {
 
@@ -24,19 +26,44 @@ namespace skarvel {
                                               Rcpp::Function localVol,
                                               const Rcpp::S4& hestonProcess);
 
-    //! L(t, s), extrapolated beyond the calibrated range; the first call
-    //! runs the calibration. A refusal by QuantLib (a negative time, an end
-    //! date the calibration cannot reach) gives NaN and leaves the model
-    //! uncalibrated; any other exception, such as an R error in a callback,
-    //! goes on to the caller.
+    //! The leverage function L(t, s) of a calibration model, calibrated on
+    //! first use. Calibrating calls R, so it runs under the entry guard; once
+    //! it has succeeded, L is read natively and pays no guard. A refusal by
+    //! QuantLib (an end date the calibration cannot reach, a negative time)
+    //! gives NaN, and a failed calibration is tried again on the next call;
+    //! any other exception, such as an R error in a callback, goes on to the
+    //! caller.
     template <class CalibrationModel>
-    double leverageAt(const CalibrationModel& model, double t, double s) {
-        try {
-            return model.leverageFunction()->localVol(t, s, true);
-        } catch (const QuantLib::Error&) {
-            return std::numeric_limits<double>::quiet_NaN();
+    class LazyLeverage {
+      public:
+        explicit LazyLeverage(std::unique_ptr<CalibrationModel> model)
+        : model_(std::move(model)) {}
+
+        //! L(t, s), extrapolated beyond the calibrated range.
+        double operator()(double t, double s) const {
+            if (!surface_)
+                surface_ = guardedEntry([this] { return calibratedSurface(); });
+            if (!surface_)
+                return std::numeric_limits<double>::quiet_NaN();
+            try {
+                return surface_->localVol(t, s, true);
+            } catch (const QuantLib::Error&) {
+                return std::numeric_limits<double>::quiet_NaN();
+            }
         }
-    }
+
+      private:
+        boost::shared_ptr<QuantLib::LocalVolTermStructure> calibratedSurface() const {
+            try {
+                return model_->leverageFunction();
+            } catch (const QuantLib::Error&) {
+                return {};
+            }
+        }
+
+        std::unique_ptr<CalibrationModel> model_;
+        mutable boost::shared_ptr<QuantLib::LocalVolTermStructure> surface_;
+    };
 }
 
 #endif

@@ -1,4 +1,5 @@
 #include "pricers/pricers.hpp"
+#include "module/guard.hpp"
 #include "market/fdm_scheme.hpp"
 #include "market/heston_model.hpp"
 #include "market/rfunction_term_structures.hpp"
@@ -15,32 +16,34 @@ namespace skarvel {
         QuantLib::Date maturityDate, Rcpp::S4 hestonProcess, Rcpp::Function leverageFct,
         unsigned int tGrid, unsigned int xGrid, unsigned int vGrid,
         unsigned int dampingSteps, const std::string& fdmScheme) {
-        const auto exercise = boost::make_shared<QuantLib::EuropeanExercise>(maturityDate);
-        const auto type = toOptionType(optionType);
-        const auto payoff = boost::make_shared<QuantLib::PlainVanillaPayoff>(type, strike);
-        const auto kind = toBarrierType(barrierType);
-        QuantLib::BarrierOption option(kind, barrier, rebate, payoff, exercise);
+        return guardedEntry([&] {
+            const auto exercise = boost::make_shared<QuantLib::EuropeanExercise>(maturityDate);
+            const auto type = toOptionType(optionType);
+            const auto payoff = boost::make_shared<QuantLib::PlainVanillaPayoff>(type, strike);
+            const auto kind = toBarrierType(barrierType);
+            QuantLib::BarrierOption option(kind, barrier, rebate, payoff, exercise);
 
-        const auto leverage = boost::make_shared<LocalVolSurface>(referenceDate, leverageFct);
-        const QuantLib::FdmSchemeDesc scheme = fdmSchemeFromName(fdmScheme);
-        const auto model = hestonModelFromProcess(referenceDate, hestonProcess);
+            const auto leverage = boost::make_shared<LocalVolSurface>(referenceDate, leverageFct);
+            const QuantLib::FdmSchemeDesc scheme = fdmSchemeFromName(fdmScheme);
+            const auto model = hestonModelFromProcess(referenceDate, hestonProcess);
 
-        checkFdGridSizes(xGrid, vGrid);
-        option.setPricingEngine(boost::make_shared<FdHestonSLVBarrierEngine>(
-            model, tGrid, xGrid, vGrid, dampingSteps, scheme, leverage));
+            checkFdGridSizes(xGrid, vGrid);
+            option.setPricingEngine(boost::make_shared<FdHestonSLVBarrierEngine>(
+                model, tGrid, xGrid, vGrid, dampingSteps, scheme, leverage));
 
-        const double value = option.NPV();
-        const double delta = option.delta();
-        const double gamma = option.gamma();
-        const double theta = option.theta();
+            const double value = option.NPV();
+            const double delta = option.delta();
+            const double gamma = option.gamma();
+            const double theta = option.theta();
 
-        const auto inversionModel = hestonModelFromProcess(referenceDate, hestonProcess);
-        const double impliedVol =
-            barrierImpliedVolatility(option, value, inversionModel->process());
+            const auto inversionModel = hestonModelFromProcess(referenceDate, hestonProcess);
+            const double impliedVol =
+                barrierImpliedVolatility(option, value, inversionModel->process());
 
-        return Rcpp::List::create(
-            Rcpp::Named("value") = value, Rcpp::Named("delta") = delta,
-            Rcpp::Named("gamma") = gamma, Rcpp::Named("theta") = theta,
-            Rcpp::Named("impliedVol") = impliedVol);
+            return Rcpp::List::create(
+                Rcpp::Named("value") = value, Rcpp::Named("delta") = delta,
+                Rcpp::Named("gamma") = gamma, Rcpp::Named("theta") = theta,
+                Rcpp::Named("impliedVol") = impliedVol);
+        });
     }
 }

@@ -1,4 +1,5 @@
 #include "pricers/pricers.hpp"
+#include "module/guard.hpp"
 #include "market/fdm_scheme.hpp"
 #include "market/heston_model.hpp"
 #include "market/rfunction_term_structures.hpp"
@@ -16,20 +17,22 @@ namespace skarvel {
         QuantLib::Date maturityDate, Rcpp::S4 hestonProcess,
         Rcpp::Function leverageFct, unsigned int tGrid, unsigned int xGrid,
         unsigned int vGrid, unsigned int dampingSteps, const std::string& fdmScheme) {
-        const auto exercise = boost::make_shared<QuantLib::EuropeanExercise>(maturityDate);
-        const auto payoff = toPayoff(optionType, payoffType, strike);
-        const auto kind = toDoubleBarrierType(barrierType);
-        QuantLib::DoubleBarrierOption option(kind, barrierLo, barrierHi, rebate, payoff,
-                                             exercise);
+        return guardedEntry([&] {
+            const auto exercise = boost::make_shared<QuantLib::EuropeanExercise>(maturityDate);
+            const auto payoff = toPayoff(optionType, payoffType, strike);
+            const auto kind = toDoubleBarrierType(barrierType);
+            QuantLib::DoubleBarrierOption option(kind, barrierLo, barrierHi, rebate, payoff,
+                                                 exercise);
 
-        const auto leverage = boost::make_shared<LocalVolSurface>(referenceDate, leverageFct);
-        const QuantLib::FdmSchemeDesc scheme = fdmSchemeFromName(fdmScheme);
-        const auto model = hestonModelFromProcess(referenceDate, hestonProcess);
+            const auto leverage = boost::make_shared<LocalVolSurface>(referenceDate, leverageFct);
+            const QuantLib::FdmSchemeDesc scheme = fdmSchemeFromName(fdmScheme);
+            const auto model = hestonModelFromProcess(referenceDate, hestonProcess);
 
-        checkFdGridSizes(xGrid, vGrid);
-        option.setPricingEngine(boost::make_shared<QuantLib::FdHestonDoubleBarrierEngine>(
-            model, tGrid, xGrid, vGrid, dampingSteps, scheme, leverage));
+            checkFdGridSizes(xGrid, vGrid);
+            option.setPricingEngine(boost::make_shared<QuantLib::FdHestonDoubleBarrierEngine>(
+                model, tGrid, xGrid, vGrid, dampingSteps, scheme, leverage));
 
-        return Rcpp::List::create(Rcpp::Named("value") = option.NPV());
+            return Rcpp::List::create(Rcpp::Named("value") = option.NPV());
+        });
     }
 }
