@@ -50,7 +50,8 @@
 #'   lays 10 equal steps in each interval between maturities, from 0 to the
 #'   last maturity.
 #' @param spots increasing positive spot levels of the table. The default is
-#'   41 levels evenly spaced in log from the lowest to the highest strike.
+#'   61 levels evenly spaced in log over the quoted strikes and a quarter of
+#'   their log-range beyond each side, where the smiles are extrapolated.
 #' @param volFloor,volCap bounds of the local volatility, with
 #'   `0 < volFloor < volCap`.
 #' @return An object of class "DupireLocalVolSurface": a list with
@@ -109,8 +110,7 @@ localVolFromImpliedVols <- function(referenceDate, maturities, strikes, vols,
     refuseCalendarArbitrage(variance, strikes, asDate(maturities))
 
     if (is.null(times)) times <- defaultTableTimes(maturityTimes)
-    if (is.null(spots)) spots <- exp(seq(log(min(strikes)), log(max(strikes)),
-                                         length.out = 41))
+    if (is.null(spots)) spots <- defaultTableSpots(strikes)
     if (!increasingPositive(times)) stop("times must be positive and increasing", call. = FALSE)
     if (!increasingPositive(spots)) stop("spots must be positive and increasing", call. = FALSE)
 
@@ -160,6 +160,15 @@ checkedQuotes <- function(maturityTimes, strikes, vols) {
 defaultTableTimes <- function(maturityTimes) {
     starts <- c(0, maturityTimes[-length(maturityTimes)])
     unlist(Map(function(a, b) a + (b - a) * seq_len(10) / 10, starts, maturityTimes))
+}
+
+# The quoted strikes and a quarter of their log-range beyond each side, where
+# the smiles are extrapolated: a calibration diffuses the spot past the quotes,
+# and a local volatility held flat from the last strike on would price the
+# outer quotes too low.
+defaultTableSpots <- function(strikes) {
+    margin <- log(max(strikes) / min(strikes)) / 4
+    exp(seq(log(min(strikes)) - margin, log(max(strikes)) + margin, length.out = 61))
 }
 
 # Total implied variance w(k, T): one natural cubic spline in log-moneyness per

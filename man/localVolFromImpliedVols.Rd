@@ -46,7 +46,8 @@ lays 10 equal steps in each interval between maturities, from 0 to the
 last maturity.}
 
 \item{spots}{increasing positive spot levels of the table. The default is
-41 levels evenly spaced in log from the lowest to the highest strike.}
+61 levels evenly spaced in log over the quoted strikes and a quarter of
+their log-range beyond each side, where the smiles are extrapolated.}
 
 \item{volFloor, volCap}{bounds of the local volatility, with
 `0 < volFloor < volCap`.}
