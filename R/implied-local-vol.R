@@ -247,7 +247,7 @@ boundedLocalVol <- function(localVariance, t, s, volFloor, volCap) {
             warning(sprintf("local volatility %s at %d of %d points of the table: times %s to %s, spots %s to %s",
                             what, sum(where), length(where),
                             format(min(t[where]), digits = 4), format(max(t[where]), digits = 4),
-                            format(min(s[where]), digits = 5), format(max(s[where]), digits = 5)),
+                            format(min(s[where]), digits = 4), format(max(s[where]), digits = 4)),
                     call. = FALSE)
         }
     }
