@@ -275,7 +275,7 @@ print.DupireLocalVolSurface <- function(x, ...) {
     shown <- unique(round(stats::quantile(seq_along(x$strikes), c(0, 0.25, 0.5, 0.75, 1))))
     t <- yearFraction(x$referenceDate, x$maturities)
     table <- outer(t, x$strikes[shown], x$localVol)
-    dimnames(table) <- list(format(x$maturities), format(x$strikes[shown]))
+    dimnames(table) <- list(format(x$maturities), format(signif(x$strikes[shown], 6)))
     cat("  local volatility at the quoted maturities (rows) and strikes (columns):\n")
     print(round(table, 4))
     invisible(x)
