@@ -259,6 +259,12 @@ boundedLocalVol <- function(localVariance, t, s, volFloor, volCap) {
     vol
 }
 
+#' @rdname localVolFromImpliedVols
+#' @param x a "DupireLocalVolSurface" object. `print` shows the quotes, the
+#'   table and the local volatility at the quoted maturities and five of the
+#'   strikes.
+#' @param ... `plot`: graphical parameters for [graphics::matplot()] (other
+#'   than `main`, `xlab` and `ylab`); `print`: ignored.
 #' @export
 print.DupireLocalVolSurface <- function(x, ...) {
     cat("Dupire local volatility from implied volatilities\n")
@@ -281,6 +287,10 @@ print.DupireLocalVolSurface <- function(x, ...) {
     invisible(x)
 }
 
+#' @rdname localVolFromImpliedVols
+#' @details `plot` draws two panels side by side: the implied volatility
+#'   smiles, quotes as points and the interpolation as lines, and the local
+#'   volatility at the quoted maturities across the table's spots.
 #' @export
 plot.DupireLocalVolSurface <- function(x, ...) {
     old <- graphics::par(mfrow = c(1, 2))

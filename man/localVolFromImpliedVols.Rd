@@ -2,6 +2,8 @@
 % Please edit documentation in R/implied-local-vol.R
 \name{localVolFromImpliedVols}
 \alias{localVolFromImpliedVols}
+\alias{print.DupireLocalVolSurface}
+\alias{plot.DupireLocalVolSurface}
 \title{Dupire local volatility from implied volatility quotes}
 \usage{
 localVolFromImpliedVols(
@@ -18,6 +20,10 @@ localVolFromImpliedVols(
   volFloor = 0.01,
   volCap = 3
 )
+
+\method{print}{DupireLocalVolSurface}(x, ...)
+
+\method{plot}{DupireLocalVolSurface}(x, ...)
 }
 \arguments{
 \item{referenceDate}{valuation date; times count from it in years
@@ -51,6 +57,13 @@ their log-range beyond each side, where the smiles are extrapolated.}
 
 \item{volFloor, volCap}{bounds of the local volatility, with
 `0 < volFloor < volCap`.}
+
+\item{x}{a "DupireLocalVolSurface" object. `print` shows the quotes, the
+table and the local volatility at the quoted maturities and five of the
+strikes.}
+
+\item{...}{`plot`: graphical parameters for [graphics::matplot()] (other
+than `main`, `xlab` and `ylab`); `print`: ignored.}
 }
 \value{
 An object of class "DupireLocalVolSurface": a list with
@@ -94,6 +107,10 @@ Quotes with calendar arbitrage are refused: at every quoted strike the
 total variance of a maturity, at that strike's log-moneyness, must not be
 below the interpolated total variance of the maturity before it, nor may
 the earlier maturity's quote exceed the later smile.
+
+`plot` draws two panels side by side: the implied volatility
+  smiles, quotes as points and the interpolation as lines, and the local
+  volatility at the quoted maturities across the table's spots.
 }
 \examples{
 today <- Sys.Date()
