@@ -28,6 +28,41 @@ test_that("a flat implied volatility gives a flat local volatility equal to it",
     }
 })
 
+test_that("the table holds Dupire's formula in strike of the interpolated call prices", {
+    # Independent of the total-variance form: Dupire's equation in strike,
+    # sigma^2 = (dC/dT + (r - q) K dC/dK + q C) / (K^2 / 2 d2C/dK2), by central
+    # differences (steps 1e-4 years, 0.1% of the strike) of the Black prices of
+    # the surface's own interpolated implied volatility, at table nodes inside
+    # the maturity intervals. A skew up to two years makes every term of the
+    # formula count. The two agree to 2e-5 over the quoted strikes and to
+    # 1.6e-4 at 164, past the last strike, where the 45-day call is worth
+    # 1e-5 and its differences lose digits: tolerance 5e-4.
+    r <- 0.03
+    q <- 0.01
+    days <- c(91, 182, 365, 730)
+    strikes <- seq(60, 160, by = 10)
+    k <- log(strikes / 100)
+    vols <- t(sapply(days / 365, function(t) 0.25 - 0.1 * k / sqrt(t) + 0.1 * k^2))
+    surface <- localVolFromImpliedVols(today(), today() + days, strikes, vols,
+                                       spot = 100, r = r, q = q)
+    call <- function(t, strike) {
+        forward <- 100 * exp((r - q) * t)
+        exp(-r * t) * blackScholesCall(forward, strike, t, surface$impliedVol(t, strike))
+    }
+    dupire <- function(t, strike) {
+        dT <- 1e-4
+        dK <- 1e-3 * strike
+        c0 <- call(t, strike)
+        cT <- (call(t + dT, strike) - call(t - dT, strike)) / (2 * dT)
+        cK <- (call(t, strike + dK) - call(t, strike - dK)) / (2 * dK)
+        cKK <- (call(t, strike + dK) - 2 * c0 + call(t, strike - dK)) / dK^2
+        sqrt((cT + (r - q) * strike * cK + q * c0) / (strike^2 / 2 * cKK))
+    }
+    nodes <- expand.grid(i = c(5, 14, 25, 36), j = c(10, 20, 31, 42, 52))
+    expect_lt(max(abs(dupire(surface$times[nodes$i], surface$spots[nodes$j]) -
+                      surface$localVols[cbind(nodes$i, nodes$j)])), 5e-4)
+})
+
 test_that("the local volatility of Heston quotes is the Heston local volatility", {
     # Quotes at 10, 20 and 30 days, strikes 85 to 115, priced on the pricer's
     # default grid; the two surfaces agree to 6e-4 at 14 to 28 days and spots
