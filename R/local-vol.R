@@ -40,15 +40,25 @@ localVolFromGrid <- function(times, spots, vols) {
     # the one bilinear formula serve.
     if (length(times) == 1) { times <- times + 0:1; vols <- rbind(vols, vols) }
     if (length(spots) == 1) { spots <- spots + 0:1; vols <- cbind(vols, vols) }
-    force(vols)
+    # The function is called thousands of times per calibration, one point at
+    # a time: the clamps are index assignments (pmin and pmax cost more than the
+    # rest of the call), the cells are found by .bincode (findInterval checks
+    # in R that the nodes are sorted on every call; the closed last cell gives
+    # its all.inside numbering on the clamped points) and the four corners are
+    # read by linear index.
+    vols <- as.numeric(vols)
+    rows <- length(times)
     function(t, s) {
-        t <- pmin(pmax(t, times[1]), times[length(times)])
-        s <- pmin(pmax(s, spots[1]), spots[length(spots)])
-        i <- findInterval(t, times, all.inside = TRUE)
-        j <- findInterval(s, spots, all.inside = TRUE)
+        t[t < times[1]] <- times[1]
+        t[t > times[rows]] <- times[rows]
+        s[s < spots[1]] <- spots[1]
+        s[s > spots[length(spots)]] <- spots[length(spots)]
+        i <- .bincode(t, times, right = FALSE, include.lowest = TRUE)
+        j <- .bincode(s, spots, right = FALSE, include.lowest = TRUE)
         u <- (t - times[i]) / (times[i + 1] - times[i])
         w <- (s - spots[j]) / (spots[j + 1] - spots[j])
-        (1 - u) * ((1 - w) * vols[cbind(i, j)] + w * vols[cbind(i, j + 1)]) +
-            u * ((1 - w) * vols[cbind(i + 1, j)] + w * vols[cbind(i + 1, j + 1)])
+        corner <- i + (j - 1) * rows
+        (1 - u) * ((1 - w) * vols[corner] + w * vols[corner + rows]) +
+            u * ((1 - w) * vols[corner + 1] + w * vols[corner + rows + 1])
     }
 }

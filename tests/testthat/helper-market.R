@@ -1,7 +1,12 @@
 # Shared fixtures. Dates are built from today's date: QuantLib judges expiry
 # against the machine's clock.
 
-today <- function() Sys.Date()
+# Today's date, read once when the tests start, so that a run crossing
+# midnight keeps one date throughout.
+today <- local({
+    date <- Sys.Date()
+    function() date
+})
 
 flatRate <- function(rate) {
     force(rate)
