@@ -23,32 +23,41 @@
 #' sigma(0.5, 100)
 #' sigma(0.75, c(90, 110, 200))
 localVolFromGrid <- function(times, spots, vols) {
+    gridInterpolation(times, spots, vols, "vols")
+}
+
+# The bilinear interpolation of `values` (times by spots) on the grid, flat
+# outside it, as a function of (t, s); `name` names the values in errors.
+# Pricers call it once per grid point and time step with scalars, so it avoids
+# pmin, pmax and cbind, which cost several microseconds a call each.
+gridInterpolation <- function(times, spots, values, name) {
     increasing <- function(x) is.numeric(x) && length(x) >= 1 && all(is.finite(x)) &&
         all(diff(x) > 0)
     if (!increasing(times)) stop("times must be finite and increasing", call. = FALSE)
     if (!increasing(spots)) stop("spots must be finite and increasing", call. = FALSE)
-    vols <- as.matrix(vols)
-    if (!identical(dim(vols), c(length(times), length(spots)))) {
-        stop(sprintf("vols must be a %d x %d matrix (times by spots), not %s",
-                     length(times), length(spots), paste(dim(vols), collapse = " x ")),
+    values <- as.matrix(values)
+    if (!identical(dim(values), c(length(times), length(spots)))) {
+        stop(sprintf("%s must be a %d x %d matrix (times by spots), not %s", name,
+                     length(times), length(spots), paste(dim(values), collapse = " x ")),
              call. = FALSE)
     }
-    if (!is.numeric(vols) || !all(is.finite(vols)) || any(vols <= 0)) {
-        stop("vols must be positive finite numbers", call. = FALSE)
+    if (!is.numeric(values) || !all(is.finite(values)) || any(values <= 0)) {
+        stop(sprintf("%s must be positive finite numbers", name), call. = FALSE)
     }
     # A single node in a direction is a constant in it: doubling the node lets
     # the one bilinear formula serve.
-    if (length(times) == 1) { times <- times + 0:1; vols <- rbind(vols, vols) }
-    if (length(spots) == 1) { spots <- spots + 0:1; vols <- cbind(vols, vols) }
-    force(vols)
+    if (length(times) == 1) { times <- times + 0:1; values <- rbind(values, values) }
+    if (length(spots) == 1) { spots <- spots + 0:1; values <- cbind(values, values) }
+    values <- unname(values)
+    rows <- length(times)
+    clamp <- function(x) { x[x < 0] <- 0; x[x > 1] <- 1; x }
     function(t, s) {
-        t <- pmin(pmax(t, times[1]), times[length(times)])
-        s <- pmin(pmax(s, spots[1]), spots[length(spots)])
         i <- findInterval(t, times, all.inside = TRUE)
         j <- findInterval(s, spots, all.inside = TRUE)
-        u <- (t - times[i]) / (times[i + 1] - times[i])
-        w <- (s - spots[j]) / (spots[j + 1] - spots[j])
-        (1 - u) * ((1 - w) * vols[cbind(i, j)] + w * vols[cbind(i, j + 1)]) +
-            u * ((1 - w) * vols[cbind(i + 1, j)] + w * vols[cbind(i + 1, j + 1)])
+        u <- clamp((t - times[i]) / (times[i + 1L] - times[i]))
+        w <- clamp((s - spots[j]) / (spots[j + 1L] - spots[j]))
+        k <- i + rows * (j - 1L)
+        (1 - u) * ((1 - w) * values[k] + w * values[k + rows]) +
+            u * ((1 - w) * values[k + 1L] + w * values[k + rows + 1L])
     }
 }
