@@ -28,7 +28,7 @@ leverageSurface <- function(model, times, spots) {
         vapply(times, function(t) as.numeric(leverage(t, s)), numeric(1)),
         numeric(length(times)))
     matrix(values, length(times), length(spots),
-           dimnames = list(format(times), format(spots)))
+           dimnames = list(as.character(times), as.character(spots)))
 }
 
 #' A tabulated, portable leverage function
