@@ -79,3 +79,29 @@ test_that("a table refuses values that are no leverage surface on its grid", {
              message = "values must be positive finite numbers"))
     expectErrorMessages(leverageTable, cases)
 })
+
+test_that("calibrating two underlyings on two workers equals calibrating each alone", {
+    oldPlan <- future::plan(future::multisession, workers = 2)
+    on.exit(future::plan(oldPlan), add = TRUE)
+    underlyings <- data.frame(underlying = c("ABC", "XYZ"), spot = c(100, 40),
+                              r = c(0, 0.03), kappa = 1, theta = 0.04, sigma = 0.3,
+                              rho = -0.5, v0 = c(0.04, 0.06),
+                              endDate = today() + c(30, 20))
+    underlyings$localVol <- list(skewedLocalVol, function(t, s) 0.25)
+    moneyness <- seq(0.6, 1.6, by = 0.05)
+    tables <- calibrateLeverageTables(underlyings, mcParams(), moneyness = moneyness)
+    expect_named(tables, c("ABC", "XYZ"))
+    for (i in 1:2) {
+        process <- hestonProcess(spot = underlyings$spot[i], r = flatRate(underlyings$r[i]),
+                                 kappa = 1, theta = 0.04, sigma = 0.3, rho = -0.5,
+                                 v0 = underlyings$v0[i])
+        model <- HestonSLVMCModel(today(), underlyings$endDate[i], underlyings$localVol[[i]],
+                                  process, mcParams())
+        times <- seq(0, yearFraction(today(), underlyings$endDate[i]), length.out = 26)
+        expect_identical(tables[[i]], leverageTable(model, times, underlyings$spot[i] * moneyness))
+    }
+    expect_error(calibrateLeverageTables(underlyings[, -1:-2], mcParams()),
+                 "underlyings needs the columns spot")
+    expect_error(calibrateLeverageTables(underlyings, fellerProcess()),
+                 "params must be a HestonSLVFDMParams or a HestonSLVMCParams object")
+})
