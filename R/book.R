@@ -22,10 +22,11 @@
 #' named by the underlyings.
 #'
 #' Workers are other R processes, which a calibrated model (an external
-#' pointer into this session) cannot reach. A model given as the leverage is
-#' tabulated first, on the grid `leverageGrid`, into a [leverageTable()];
-#' without a grid it is refused. A leverage table, an R function (sent to the
-#' workers as a closure) or a number travel as they are. Workers find this
+#' pointer into this session) cannot reach. A model given as the leverage
+#' (or its bound method `model$leverageFunction`) is tabulated first, on the
+#' grid `leverageGrid`, into a [leverageTable()]; without a grid it is
+#' refused. A leverage table, an R function (sent to the workers as a
+#' closure) or a number travel as they are. Workers find this
 #' package through the library paths of this session, which they prepend to
 #' theirs, and run QuantLib on one thread each.
 #'
@@ -154,11 +155,14 @@ perUnderlying <- function(x, underlyings, argument) {
     x[names]
 }
 
-# A leverage that other R processes can use: a calibrated model becomes a
+# A leverage that other R processes can use: a calibrated model, or its
+# leverageFunction method bound in a variable (a reference class method, which
+# fails on a worker with "NULL value passed as symbol address"), becomes a
 # leverageTable on `grid`; anything else is checked and kept as it is.
 portableLeverage <- function(leverage, grid) {
-    isModel <- !is.function(leverage) && !inherits(leverage, "leverageTable") &&
-        (is.environment(leverage) || is.list(leverage))
+    isModel <- inherits(leverage, "refMethodDef") ||
+        (!is.function(leverage) && !inherits(leverage, "leverageTable") &&
+         (is.environment(leverage) || is.list(leverage)))
     if (!isModel) {
         asLeverageFunction(leverage)
         return(leverage)

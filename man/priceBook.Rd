@@ -64,10 +64,11 @@ and `leverage` are given once, or per underlying: with a column
 named by the underlyings.
 
 Workers are other R processes, which a calibrated model (an external
-pointer into this session) cannot reach. A model given as the leverage is
-tabulated first, on the grid `leverageGrid`, into a [leverageTable()];
-without a grid it is refused. A leverage table, an R function (sent to the
-workers as a closure) or a number travel as they are. Workers find this
+pointer into this session) cannot reach. A model given as the leverage
+(or its bound method `model$leverageFunction`) is tabulated first, on the
+grid `leverageGrid`, into a [leverageTable()]; without a grid it is
+refused. A leverage table, an R function (sent to the workers as a
+closure) or a number travel as they are. Workers find this
 package through the library paths of this session, which they prepend to
 theirs, and run QuantLib on one thread each.
 }

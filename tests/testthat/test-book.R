@@ -85,6 +85,8 @@ test_that("a book refuses what it cannot price, naming the culprit", {
              message = "xGrid is given both as a column of the book and as an argument"),
         list(args = list(book, hestonProcess(), model),
              message = "a calibrated model cannot be sent to other R processes: give leverageGrid"),
+        list(args = list(book, hestonProcess(), model$leverageFunction),
+             message = "a calibrated model cannot be sent to other R processes: give leverageGrid"),
         list(args = list(book, list(A = hestonProcess())),
              message = "hestonProcess is a list: the book needs a column underlying"),
         list(args = list(transform(book, underlying = "B"), list(A = hestonProcess())),
