@@ -10,6 +10,9 @@
 # package, leverage tables) is therefore shipped serialized, as a raw vector,
 # and read by `planWorker`, whose environment is the base environment: the
 # future framework can send it to a worker that has not loaded the package.
+# Serialized, a closure defined in the global environment would look up its
+# free variables (a curve, a parameter) in the worker's empty global
+# environment, so each one gets them first (`withGlobalsOf`).
 
 # Calls the function `work` of this package's namespace as
 # work(chunk, data, step) on each chunk of `chunks`, one future per chunk, and
@@ -18,7 +21,8 @@
 runOnPlan <- function(chunks, work, data, steps) {
     step <- progressr::progressor(steps = steps)
     results <- future.apply::future_lapply(
-        chunks, planWorker, payload = serialize(list(work = work, data = data), NULL),
+        chunks, planWorker,
+        payload = serialize(list(work = work, data = withGlobalsOf(data)), NULL),
         libraries = .libPaths(), parentProcess = Sys.getpid(), step = step,
         future.scheduling = Inf, future.seed = NULL)
     unlist(results, recursive = FALSE)
@@ -44,4 +48,36 @@ chunkIndices <- function(n, chunkSize = NULL) {
         stop("chunkSize must be a positive number of rows", call. = FALSE)
     }
     split(seq_len(n), ceiling(seq_len(n) / chunkSize))
+}
+
+# `x` with every closure of the global environment inside it (in lists, data
+# frame columns and S4 slots) given an environment of its own that holds the
+# global variables it uses, and whose parent is the global environment.
+withGlobalsOf <- function(x) {
+    if (is.function(x) && identical(environment(x), globalenv())) {
+        return(closureWithGlobals(x))
+    }
+    if (isS4(x)) {
+        for (name in methods::slotNames(x)) {
+            methods::slot(x, name, check = FALSE) <- withGlobalsOf(methods::slot(x, name))
+        }
+    } else if (is.list(x) && (!is.object(x) || is.data.frame(x))) {
+        x[] <- lapply(x, withGlobalsOf)
+    }
+    x
+}
+
+closureWithGlobals <- function(f) {
+    found <- globals::globalsOf(f, envir = globalenv(), mustExist = FALSE, recursive = TRUE)
+    inGlobal <- vapply(attr(found, "where"), identical, logical(1), globalenv())
+    env <- new.env(parent = globalenv())
+    for (name in names(found)[inGlobal]) {
+        value <- get(name, envir = globalenv())
+        if (is.function(value) && identical(environment(value), globalenv())) {
+            environment(value) <- env
+        }
+        assign(name, value, envir = env)
+    }
+    environment(f) <- env
+    f
 }

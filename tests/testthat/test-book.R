@@ -43,9 +43,20 @@ test_that("a book priced on two worker processes gives exactly the sequential nu
     oldPlan <- future::plan(future::sequential)
     on.exit(future::plan(oldPlan), add = TRUE)
     sequential <- priceMixedBook()
+    # A rate curve of the global environment calling another with a global
+    # level: the workers' global environments hold neither.
+    evalq({ bookRateLevel <- 0.02; bookRateCurve <- function(t) bookRateLevel }, globalenv())
+    on.exit(rm(bookRateLevel, bookRateCurve, envir = globalenv()), add = TRUE)
+    globalCurve <- evalq(function(t) bookRateCurve(t), globalenv())
+    book <- data.frame(strike = c(90, 110), maturityDate = today() + 91)
+    fromGlobals <- priceBook(book, hestonProcess(r = globalCurve), xGrid = 40, vGrid = 20)
     future::plan(future::multisession, workers = 2)
     expect_identical(priceMixedBook(chunkSize = 1), sequential)
     expect_identical(priceMixedBook(), sequential)
+    expect_identical(priceBook(book, hestonProcess(r = globalCurve), xGrid = 40, vGrid = 20),
+                     fromGlobals)
+    expect_identical(fromGlobals,
+                     priceBook(book, hestonProcess(r = flatRate(0.02)), xGrid = 40, vGrid = 20))
 })
 
 test_that("a book of several underlyings takes each one's process and leverage", {
