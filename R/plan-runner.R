@@ -20,9 +20,14 @@
 # by one of `steps` (shown only under progressr::with_progress()).
 runOnPlan <- function(chunks, work, data, steps) {
     step <- progressr::progressor(steps = steps)
+    # In this session closures keep their own global environment (and its
+    # side effects).
+    if (!inherits(future::plan("next"), "uniprocess")) {
+        data <- withGlobalsOf(data)
+    }
     results <- future.apply::future_lapply(
         chunks, planWorker,
-        payload = serialize(list(work = work, data = withGlobalsOf(data)), NULL),
+        payload = serialize(list(work = work, data = data), NULL),
         libraries = .libPaths(), parentProcess = Sys.getpid(), step = step,
         future.scheduling = Inf, future.seed = NULL)
     unlist(results, recursive = FALSE)
