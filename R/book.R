@@ -187,11 +187,15 @@ checkProcess <- function(process) {
 priceBookRows <- function(rows, data, step) {
     leverage <- lapply(data$leverage, asLeverageFunction)
     key <- function(i) if (is.null(data$underlyings)) 1 else data$underlyings[i]
+    columns <- setdiff(names(data$book), bookKeyColumns)
+    # Factor cells (expand.grid makes them) are passed as their labels.
+    cell <- function(column, i) {
+        value <- column[[i]]
+        if (is.factor(value)) as.character(value) else value
+    }
     lapply(rows, function(i) {
         pricer <- data$pricers[i]
-        terms <- lapply(setdiff(names(data$book), bookKeyColumns),
-                        function(column) data$book[[column]][[i]])
-        names(terms) <- setdiff(names(data$book), bookKeyColumns)
+        terms <- lapply(data$book[columns], cell, i)
         terms <- terms[!vapply(terms, function(v) length(v) == 1 && is.na(v), logical(1))]
         arguments <- c(terms, data$common,
                        list(hestonProcess = data$hestonProcess[[key(i)]],

@@ -60,14 +60,16 @@ test_that("a book priced on two worker processes gives exactly the sequential nu
 })
 
 test_that("a book of several underlyings takes each one's process and leverage", {
+    # Factor columns, as expand.grid() makes them, read as their labels.
     book <- data.frame(underlying = c("A", "B", "A", "B"), strike = c(100, 50, 110, 45),
-                       maturityDate = today() + 91)
+                       optionType = c("CALL", "PUT", "PUT", "CALL"),
+                       maturityDate = today() + 91, stringsAsFactors = TRUE)
     processes <- list(A = hestonProcess(), B = hestonProcess(spot = 50, r = flatRate(0.03)))
     leverages <- list(A = 1, B = skewLeverage)
     priced <- priceBook(book, processes, leverages, xGrid = 40, vGrid = 20)
     for (u in c("A", "B")) {
-        alone <- priceBook(book[book$underlying == u, -1], processes[[u]], leverages[[u]],
-                           xGrid = 40, vGrid = 20)
+        alone <- priceBook(data.frame(lapply(book[book$underlying == u, -1], as.vector)),
+                           processes[[u]], leverages[[u]], xGrid = 40, vGrid = 20)
         expect_identical(priced[priced$underlying == u, "value"], alone$value)
     }
 })
