@@ -11,7 +11,8 @@ namespace skarvel {
 
     namespace {
 
-        // A number as R's format() writes it.
+        // A number as R prints it: NA, NaN and Inf by their R names, other
+        // values to 7 significant digits.
         std::string asRNumber(double x) {
             if (R_IsNA(x))
                 return "NA";
