@@ -3,7 +3,8 @@
 #' Describes the Heston model of the spot: its risk-free zero rate `r(t)` and
 #' dividend yield `q(t)` as R functions of the year fraction `t` from the
 #' reference date (continuously compounded, Actual/365 Fixed), the spot level
-#' and the five Heston parameters.
+#' and the five Heston parameters, with the mixing factor of the stochastic
+#' local volatility dynamics.
 #'
 #' @slot r function of one argument: the risk-free zero rate r(t).
 #' @slot q function of one argument: the dividend yield q(t).
@@ -13,6 +14,11 @@
 #' @slot sigma volatility of the variance.
 #' @slot rho correlation of spot and variance.
 #' @slot v0 initial variance.
+#' @slot mixingFactor factor in (0, 1] of the volatility of the variance in
+#'   the stochastic local volatility models and pricers: 1 (the default) for
+#'   the full Heston dynamics of the variance, towards 0 for the local
+#'   volatility limit. The pure Heston model of [HestonLocalVolSurface()]
+#'   ignores it. An object saved before the slot existed behaves as with 1.
 #' @export
 #' @examples
 #' process <- new("HestonProcess", r = function(t) 0.03, q = function(t) 0.01,
@@ -21,7 +27,8 @@
 setClass("HestonProcess",
          slots = c(r = "function", q = "function", spot = "numeric",
                    kappa = "numeric", theta = "numeric", sigma = "numeric",
-                   rho = "numeric", v0 = "numeric"))
+                   rho = "numeric", v0 = "numeric", mixingFactor = "numeric"),
+         prototype = list(mixingFactor = 1))
 
 #' Settings of the Fokker-Planck calibration of the leverage function
 #'

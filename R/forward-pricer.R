@@ -22,7 +22,9 @@
 #' @param optionType "CALL" or "PUT", in any case.
 #' @param maturityDate maturity and payment date.
 #' @param nPaths number of antithetic pairs of paths to simulate.
-#' @param hestonProcess a [HestonProcess-class] object.
+#' @param hestonProcess a [HestonProcess-class] object; its "mixingFactor"
+#'   scales the vol of variance, so a calibrated leverage function should come
+#'   from a model calibrated with the same factor.
 #' @param leverageFct leverage function of (time, spot).
 #' @return A list with "value" (the discounted mean payoff) and "impliedVol"
 #'   (`NaN` when no volatility reproduces the value, or when the option's

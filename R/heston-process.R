@@ -19,6 +19,11 @@
 #' @param sigma volatility of the variance (positive).
 #' @param rho correlation of spot and variance, in \[-1, 1\].
 #' @param v0 initial variance (positive).
+#' @param mixingFactor factor in (0, 1] by which the stochastic local
+#'   volatility models and pricers scale `sigma`: 1 for the full Heston
+#'   dynamics of the variance, small for dynamics close to the local
+#'   volatility limit (the leverage function is calibrated for the factor, so
+#'   vanillas still reprice while exotics move between the two limits).
 #' @return A valid [HestonProcess-class] object. The object may still be
 #'   changed by slot assignment (`process@rho <- 0.5`), which R does not check;
 #'   the pricers and models then refuse impossible values with QuantLib's
@@ -29,12 +34,13 @@
 #' HestonProcess()
 #' HestonProcess(spot = 100, r = 0.03, q = function(t) 0.01 + 0.002 * t,
 #'               kappa = 1.5, theta = 0.04, sigma = 0.3, rho = -0.7, v0 = 0.04)
+#' HestonProcess(mixingFactor = 0.5)
 HestonProcess <- function(spot = 100, r = 0, q = 0, kappa = 1.5768,
                           theta = 0.0398, sigma = 0.5751, rho = -0.5711,
-                          v0 = 0.0175) {
+                          v0 = 0.0175, mixingFactor = 1) {
     new("HestonProcess", r = rateFunction(r, "r"), q = rateFunction(q, "q"),
         spot = spot, kappa = kappa, theta = theta, sigma = sigma, rho = rho,
-        v0 = v0)
+        v0 = v0, mixingFactor = mixingFactor)
 }
 
 # A rate curve as the library reads it: an R function of t. A number becomes a
@@ -70,7 +76,9 @@ setValidity("HestonProcess", function(object) {
         slotRule("theta", positive, "be positive"),
         slotRule("sigma", positive, "be positive"),
         slotRule("rho", function(x) abs(x) <= 1, "lie in [-1, 1]"),
-        slotRule("v0", positive, "be positive")))
+        slotRule("v0", positive, "be positive"),
+        slotRule("mixingFactor", function(x) is.finite(x) && x > 0 && x <= 1,
+                 "lie in (0, 1]")))
 })
 
 setMethod("show", "HestonProcess", function(object) {
@@ -80,5 +88,7 @@ setMethod("show", "HestonProcess", function(object) {
     cat(sprintf("  v0 %s, kappa %s, theta %s, sigma %s, rho %s\n",
                 format(object@v0), format(object@kappa), format(object@theta),
                 format(object@sigma), format(object@rho)))
+    if (.hasSlot(object, "mixingFactor"))
+        cat(sprintf("  mixingFactor %s\n", format(object@mixingFactor)))
     invisible(object)
 })

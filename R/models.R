@@ -29,7 +29,8 @@
 #' @param endDate last date of the calibration.
 #' @param localVol the local volatility to reproduce, a function of
 #'   (time, spot) returning one number.
-#' @param hestonProcess a [HestonProcess-class] object.
+#' @param hestonProcess a [HestonProcess-class] object; the leverage is
+#'   calibrated for its "mixingFactor", which scales the vol of variance.
 #' @param params a [HestonSLVFDMParams-class] object: "xGrid" at least 2 and
 #'   "vGrid" at least 1; "Log" is the stable transformation.
 #' @return A model object with the method `leverageFunction(t, s)`.
@@ -111,7 +112,8 @@ HestonSLVMCModel <- function(referenceDate, endDate, localVol, hestonProcess, pa
 #'
 #' @param referenceDate valuation date; times count from it in years.
 #' @param maturityDate last date of the table, after `referenceDate`.
-#' @param hestonProcess a [HestonProcess-class] object.
+#' @param hestonProcess a [HestonProcess-class] object; its "mixingFactor"
+#'   is ignored: the surface is that of the pure Heston model.
 #' @return A surface object with the method `localVol(t, s)`.
 #' @seealso [HestonSLVFDMModel()], [HestonSLVMCModel()]
 #' @export

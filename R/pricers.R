@@ -11,7 +11,9 @@
 #' @param optionType "CALL" or "PUT", in any case.
 #' @param exerciseType "EUROPEAN" or "AMERICAN", in any case.
 #' @param maturityDate maturity date.
-#' @param hestonProcess a [HestonProcess-class] object.
+#' @param hestonProcess a [HestonProcess-class] object; its "mixingFactor"
+#'   scales the vol of variance, so a calibrated leverage function should come
+#'   from a model calibrated with the same factor.
 #' @param leverageFct leverage function of (time, spot).
 #' @param tGrid,xGrid,vGrid time steps, spot and variance grid points.
 #' @param dampingSteps implicit damping steps (0 for none).

@@ -11,7 +11,8 @@ HestonLocalVolSurface(referenceDate, maturityDate, hestonProcess)
 
 \item{maturityDate}{last date of the table, after `referenceDate`.}
 
-\item{hestonProcess}{a [HestonProcess-class] object.}
+\item{hestonProcess}{a [HestonProcess-class] object; its "mixingFactor"
+is ignored: the surface is that of the pure Heston model.}
 }
 \value{
 A surface object with the method `localVol(t, s)`.

@@ -8,7 +8,8 @@
 Describes the Heston model of the spot: its risk-free zero rate `r(t)` and
 dividend yield `q(t)` as R functions of the year fraction `t` from the
 reference date (continuously compounded, Actual/365 Fixed), the spot level
-and the five Heston parameters.
+and the five Heston parameters, with the mixing factor of the stochastic
+local volatility dynamics.
 }
 \section{Slots}{
 
@@ -28,6 +29,12 @@ and the five Heston parameters.
 \item{\code{rho}}{correlation of spot and variance.}
 
 \item{\code{v0}}{initial variance.}
+
+\item{\code{mixingFactor}}{factor in (0, 1] of the volatility of the variance in
+the stochastic local volatility models and pricers: 1 (the default) for
+the full Heston dynamics of the variance, towards 0 for the local
+volatility limit. The pure Heston model of [HestonLocalVolSurface()]
+ignores it. An object saved before the slot existed behaves as with 1.}
 }}
 
 \examples{

@@ -12,7 +12,8 @@ HestonProcess(
   theta = 0.0398,
   sigma = 0.5751,
   rho = -0.5711,
-  v0 = 0.0175
+  v0 = 0.0175,
+  mixingFactor = 1
 )
 }
 \arguments{
@@ -31,6 +32,12 @@ from the reference date (Actual/365 Fixed) returning one number.}
 \item{rho}{correlation of spot and variance, in \[-1, 1\].}
 
 \item{v0}{initial variance (positive).}
+
+\item{mixingFactor}{factor in (0, 1] by which the stochastic local
+volatility models and pricers scale `sigma`: 1 for the full Heston
+dynamics of the variance, small for dynamics close to the local
+volatility limit (the leverage function is calibrated for the factor, so
+vanillas still reprice while exotics move between the two limits).}
 }
 \value{
 A valid [HestonProcess-class] object. The object may still be
@@ -54,6 +61,7 @@ one-year at-the-money call is worth 5.785155450.
 HestonProcess()
 HestonProcess(spot = 100, r = 0.03, q = function(t) 0.01 + 0.002 * t,
               kappa = 1.5, theta = 0.04, sigma = 0.3, rho = -0.7, v0 = 0.04)
+HestonProcess(mixingFactor = 0.5)
 }
 \seealso{
 [hestonSLVOptionPricer()], which prices options on it.

@@ -15,7 +15,8 @@ years (Actual/365 Fixed).}
 \item{localVol}{the local volatility to reproduce, a function of
 (time, spot) returning one number.}
 
-\item{hestonProcess}{a [HestonProcess-class] object.}
+\item{hestonProcess}{a [HestonProcess-class] object; the leverage is
+calibrated for its "mixingFactor", which scales the vol of variance.}
 
 \item{params}{a [HestonSLVFDMParams-class] object: "xGrid" at least 2 and
 "vGrid" at least 1; "Log" is the stable transformation.}

@@ -36,7 +36,9 @@ hestonSLVBarrierPricer_(
 
 \item{maturityDate}{maturity date (European exercise).}
 
-\item{hestonProcess}{a [HestonProcess-class] object.}
+\item{hestonProcess}{a [HestonProcess-class] object; its "mixingFactor"
+scales the vol of variance, so a calibrated leverage function should come
+from a model calibrated with the same factor.}
 
 \item{leverageFct}{leverage function of (time, spot).}
 

@@ -30,7 +30,9 @@ hestonSLVOptionPricer(
 
 \item{maturityDate}{maturity date.}
 
-\item{hestonProcess}{a [HestonProcess-class] object.}
+\item{hestonProcess}{a [HestonProcess-class] object; its "mixingFactor"
+scales the vol of variance, so a calibrated leverage function should come
+from a model calibrated with the same factor.}
 
 \item{leverageFct}{leverage of the SLV model: an R function of
 (time, spot), a single number (1 is the pure Heston model) or a calibrated

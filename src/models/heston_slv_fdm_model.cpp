@@ -91,8 +91,10 @@ namespace skarvel {
                 Rcpp::stop("vGrid must be at least 1: the Fokker-Planck calibration "
                            "needs a variance grid of 1 point or more");
             const auto market = slvCalibrationMarket(referenceDate, localVol, hestonProcess);
+            const bool logging = false;
             return std::make_unique<QuantLib::HestonSLVFDMModel>(
-                market.localVol, market.hestonModel, endDate, fdmParams);
+                market.localVol, market.hestonModel, endDate, fdmParams, logging,
+                std::vector<QuantLib::Date>(), market.mixingFactor);
         }
     }
 

@@ -39,7 +39,8 @@ namespace skarvel {
             const auto market = slvCalibrationMarket(referenceDate, localVol, hestonProcess);
             return std::make_unique<QuantLib::HestonSLVMCModel>(
                 market.localVol, market.hestonModel, brownianGenerators(qmc), endDate,
-                timeStepsPerYear, nBins, calibrationPaths);
+                timeStepsPerYear, nBins, calibrationPaths, std::vector<QuantLib::Date>(),
+                market.mixingFactor);
         }
     }
 

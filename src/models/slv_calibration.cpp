@@ -9,8 +9,8 @@ namespace skarvel {
                                               const Rcpp::S4& hestonProcess) {
         QuantLib::Handle<QuantLib::LocalVolTermStructure> surface(
             boost::make_shared<LocalVolSurface>(referenceDate, localVol));
-        QuantLib::Handle<QuantLib::HestonModel> model(
-            hestonModelFromProcess(referenceDate, hestonProcess));
-        return {surface, model};
+        const SLVMarket market = slvMarketFromProcess(referenceDate, hestonProcess);
+        QuantLib::Handle<QuantLib::HestonModel> model(market.hestonModel);
+        return {surface, model, market.mixingFactor};
     }
 }

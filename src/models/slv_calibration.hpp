@@ -14,14 +14,17 @@
 
 namespace skarvel {
 
-    //! The local volatility to reproduce and the Heston model to extend.
+    //! The local volatility to reproduce, the Heston model to extend and the
+    //! mixing factor of its vol of variance.
     struct SLVCalibrationMarket {
         QuantLib::Handle<QuantLib::LocalVolTermStructure> localVol;
         QuantLib::Handle<QuantLib::HestonModel> hestonModel;
+        QuantLib::Real mixingFactor;
     };
 
     //! The R local volatility function sigma(t, s) as a surface, then the
-    //! model of the HestonProcess object, both measured from referenceDate.
+    //! model and mixing factor of the HestonProcess object, both measured
+    //! from referenceDate.
     SLVCalibrationMarket slvCalibrationMarket(const QuantLib::Date& referenceDate,
                                               Rcpp::Function localVol,
                                               const Rcpp::S4& hestonProcess);

@@ -27,6 +27,16 @@ namespace skarvel {
             noSuchSlot();
         return Rcpp::as<T>(R_do_slot(object, symbol));
     }
+
+    //! A slot's value converted to T, or `absent` if the object has no such
+    //! slot (an object of a class defined before the slot was added).
+    template <class T>
+    T readOptionalSlot(const Rcpp::S4& object, const char* name, T absent) {
+        SEXP symbol = Rf_install(name);
+        if (!R_has_slot(object, symbol))
+            return absent;
+        return Rcpp::as<T>(R_do_slot(object, symbol));
+    }
 }
 
 #endif

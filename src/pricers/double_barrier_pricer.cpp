@@ -26,11 +26,12 @@ namespace skarvel {
 
             const auto leverage = boost::make_shared<LocalVolSurface>(referenceDate, leverageFct);
             const QuantLib::FdmSchemeDesc scheme = fdmSchemeFromName(fdmScheme);
-            const auto model = hestonModelFromProcess(referenceDate, hestonProcess);
+            const auto market = slvMarketFromProcess(referenceDate, hestonProcess);
 
             checkFdGridSizes(xGrid, vGrid);
             option.setPricingEngine(boost::make_shared<QuantLib::FdHestonDoubleBarrierEngine>(
-                model, tGrid, xGrid, vGrid, dampingSteps, scheme, leverage));
+                market.hestonModel, tGrid, xGrid, vGrid, dampingSteps, scheme, leverage,
+                market.mixingFactor));
 
             return Rcpp::List::create(Rcpp::Named("value") = option.NPV());
         });

@@ -31,10 +31,11 @@ namespace skarvel {
         const boost::shared_ptr<QuantLib::HestonModel>& model, QuantLib::Size tGrid,
         QuantLib::Size xGrid, QuantLib::Size vGrid, QuantLib::Size dampingSteps,
         const QuantLib::FdmSchemeDesc& schemeDesc,
-        boost::shared_ptr<QuantLib::LocalVolTermStructure> leverageFct)
+        boost::shared_ptr<QuantLib::LocalVolTermStructure> leverageFct,
+        QuantLib::Real mixingFactor)
     : GenericModelEngine(model), tGrid_(tGrid), xGrid_(xGrid), vGrid_(vGrid),
       dampingSteps_(dampingSteps), schemeDesc_(schemeDesc),
-      leverageFct_(std::move(leverageFct)) {}
+      leverageFct_(std::move(leverageFct)), mixingFactor_(mixingFactor) {}
 
     void FdHestonSLVBarrierEngine::calculate() const {
         const auto payoff =
@@ -44,7 +45,8 @@ namespace skarvel {
         QuantLib::BarrierOption knockOut(knockOutOnSameSide(kind), arguments_.barrier,
                                          arguments_.rebate, payoff, arguments_.exercise);
         knockOut.setPricingEngine(boost::make_shared<QuantLib::FdHestonBarrierEngine>(
-            *model_, tGrid_, xGrid_, vGrid_, dampingSteps_, schemeDesc_, leverageFct_));
+            *model_, tGrid_, xGrid_, vGrid_, dampingSteps_, schemeDesc_, leverageFct_,
+            mixingFactor_));
         results_.value = knockOut.NPV();
         results_.delta = knockOut.delta();
         results_.gamma = knockOut.gamma();
@@ -54,7 +56,8 @@ namespace skarvel {
 
         QuantLib::VanillaOption vanilla(payoff, arguments_.exercise);
         vanilla.setPricingEngine(boost::make_shared<QuantLib::FdHestonVanillaEngine>(
-            *model_, tGrid_, xGrid_, vGrid_, dampingSteps_, schemeDesc_, leverageFct_));
+            *model_, tGrid_, xGrid_, vGrid_, dampingSteps_, schemeDesc_, leverageFct_,
+            mixingFactor_));
 
         QuantLib::BarrierOption rebate(kind, arguments_.barrier, arguments_.rebate,
                                        payoff, arguments_.exercise);
@@ -63,7 +66,7 @@ namespace skarvel {
         rebate.setPricingEngine(boost::make_shared<QuantLib::FdHestonRebateEngine>(
             *model_, tGrid_, std::max(rebateXGridMin, xGrid_ / 4),
             std::max(rebateVGridMin, vGrid_ / 4), rebateDampingSteps, schemeDesc_,
-            leverageFct_));
+            leverageFct_, mixingFactor_));
 
         results_.value = vanilla.NPV() + rebate.NPV() - results_.value;
         results_.delta = vanilla.delta() + rebate.delta() - results_.delta;

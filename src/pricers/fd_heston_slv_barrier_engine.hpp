@@ -27,7 +27,8 @@ namespace skarvel {
             const boost::shared_ptr<QuantLib::HestonModel>& model,
             QuantLib::Size tGrid, QuantLib::Size xGrid, QuantLib::Size vGrid,
             QuantLib::Size dampingSteps, const QuantLib::FdmSchemeDesc& schemeDesc,
-            boost::shared_ptr<QuantLib::LocalVolTermStructure> leverageFct);
+            boost::shared_ptr<QuantLib::LocalVolTermStructure> leverageFct,
+            QuantLib::Real mixingFactor);
 
         void calculate() const override;
 
@@ -35,6 +36,7 @@ namespace skarvel {
         const QuantLib::Size tGrid_, xGrid_, vGrid_, dampingSteps_;
         const QuantLib::FdmSchemeDesc schemeDesc_;
         const boost::shared_ptr<QuantLib::LocalVolTermStructure> leverageFct_;
+        const QuantLib::Real mixingFactor_;
     };
 }
 

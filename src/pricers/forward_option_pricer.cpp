@@ -45,9 +45,11 @@ namespace skarvel {
         const std::string& optionType, QuantLib::Date maturityDate,
         unsigned int nPaths, Rcpp::S4 hestonProcess, Rcpp::Function leverageFct) {
         return guardedEntry([&] {
-            const auto process = hestonModelFromProcess(referenceDate, hestonProcess)->process();
+            const auto market = slvMarketFromProcess(referenceDate, hestonProcess);
+            const auto process = market.hestonModel->process();
             const auto leverage = boost::make_shared<LocalVolSurface>(referenceDate, leverageFct);
-            const auto slvProcess = boost::make_shared<QuantLib::HestonSLVProcess>(process, leverage);
+            const auto slvProcess = boost::make_shared<QuantLib::HestonSLVProcess>(
+                process, leverage, market.mixingFactor);
 
             const QuantLib::Handle<QuantLib::YieldTermStructure>& riskFreeRate =
                 process->riskFreeRate();

@@ -25,11 +25,13 @@ namespace skarvel {
 
             const auto leverage = boost::make_shared<LocalVolSurface>(referenceDate, leverageFct);
             const QuantLib::FdmSchemeDesc scheme = fdmSchemeFromName(fdmScheme);
-            const auto model = hestonModelFromProcess(referenceDate, hestonProcess);
+            const auto market = slvMarketFromProcess(referenceDate, hestonProcess);
+            const auto& model = market.hestonModel;
 
             checkFdGridSizes(xGrid, vGrid);
             option.setPricingEngine(boost::make_shared<QuantLib::FdHestonVanillaEngine>(
-                model, tGrid, xGrid, vGrid, dampingSteps, scheme, leverage));
+                model, tGrid, xGrid, vGrid, dampingSteps, scheme, leverage,
+                market.mixingFactor));
 
             const double value = option.NPV();
             const double delta = option.delta();
