@@ -5,7 +5,7 @@
 args <- commandArgs(trailingOnly = TRUE)
 rounds <- if (length(args) > 0) as.integer(args[[1]]) else 5L
 libraries <- c(fast = "bench/.lib-fast", perCall = "bench/.lib-percall")
-entryReps <- 10000L
+entryReps <- 2000L
 
 sessions <- lapply(libraries, function(lib) {
     # One OpenMP thread: QuantLib's parallel loops (in the Fokker-Planck and
@@ -56,10 +56,17 @@ for (round in seq_len(rounds)) {
                session$run(function() secondsPer(callbackHeavyCase)))
         record("plain R loop", build,
                session$run(function(a) plainLoopSeconds(a), list(arguments)))
-        record("entry without callback", build,
-               session$run(function(reps) secondsPer(noCallbackEntry, reps),
-                           list(entryReps)))
     }
+}
+# The entry without callback in short batches, alternating between the
+# builds back to back, in CPU time: the paired differences then show the
+# guard rather than the changing load of the machine.
+entryBatches <- 10L * rounds
+for (batch in seq_len(entryBatches)) {
+    for (build in names(sessions))
+        record("entry without callback", build,
+               sessions[[build]]$run(function(reps) cpuSecondsPer(noCallbackEntry, reps),
+                                     list(entryReps)))
 }
 sameNumbers <- identical(sessions$fast$run(function() caseResults),
                          sessions$perCall$run(function() caseResults))
@@ -80,10 +87,12 @@ for (build in names(sessions)) {
                 if (build == "fast") "  (target <= 1.5)" else ""))
 }
 
-# Paired round by round: both builds were measured back to back.
+# Paired batch by batch: both builds were measured back to back.
 entrySeconds <- function(build) m$seconds[m$what == "entry without callback" & m$build == build]
 entryCost <- stats::median(entrySeconds("fast") - entrySeconds("perCall")) * us
-cat(sprintf("\nGuarded entry without callback: %.2f us per call (fast), %.2f us (no guard);\n",
+cat(sprintf("\nGuarded entry without callback (CPU time, %d paired batches of %d calls):\n",
+            entryBatches, entryReps))
+cat(sprintf("  %.2f us per call (fast), %.2f us (no guard);\n",
             median("entry without callback", "fast") * us,
             median("entry without callback", "perCall") * us))
 cat(sprintf("  cost of the entry guard (median of paired differences): %.2f us  (target <= 10)\n", entryCost))

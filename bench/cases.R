@@ -122,6 +122,12 @@ secondsPer <- function(f, reps = 1) {
     elapsed / reps
 }
 
+# CPU seconds per evaluation of `f` over `reps` evaluations.
+cpuSecondsPer <- function(f, reps) {
+    times <- system.time(for (i in seq_len(reps)) f(), gcFirst = TRUE)
+    (times[["user.self"]] + times[["sys.self"]]) / reps
+}
+
 # The arguments of every callback `case` makes: the (t, s) of each leverage
 # call and the t of each call of either rate function.
 callbackArguments <- function(case) {
