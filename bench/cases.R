@@ -4,34 +4,105 @@
 library(Skarvel)
 
 day <- Sys.Date()
-heston <- new("HestonProcess", r = function(t) 0, q = function(t) 0, spot = 100,
-              kappa = 1.5768, theta = 0.0398, sigma = 0.5751, rho = -0.5711,
-              v0 = 0.0175)
+maturity <- day + 365
+zeroRate <- function(t) 0
+unitLeverage <- function(t, s) 1
+hestonWithRates <- function(r, q) {
+    new("HestonProcess", r = r, q = q, spot = 100, kappa = 1.5768, theta = 0.0398,
+        sigma = 0.5751, rho = -0.5711, v0 = 0.0175)
+}
+heston <- hestonWithRates(zeroRate, zeroRate)
 demoGrid <- list(tGrid = 100, xGrid = 200, vGrid = 100, dampingSteps = 0,
                  scheme = "Douglas")
-unitLeverage <- function(t, s) 1
 
 vanilla <- function(exercise = "EUROPEAN", leverage = unitLeverage,
-                    maturity = day + 365, grid = demoGrid) {
+                    grid = demoGrid) {
     hestonSLVOptionPricer_(day, 100, "CALL", exercise, maturity, heston, leverage,
                            grid$tGrid, grid$xGrid, grid$vGrid, grid$dampingSteps,
                            grid$scheme)
+}
+
+# The demo's down-and-out and down-and-in calls: barrier 90, no rebate.
+barrier <- function(kind) {
+    g <- demoGrid
+    hestonSLVBarrierPricer_(day, 90, 0, kind, 100, "CALL", maturity, heston,
+                            unitLeverage, g$tGrid, g$xGrid, g$vGrid, g$dampingSteps,
+                            g$scheme)
+}
+
+# The demo's double no-touch (barriers 80 and 120) under a stochastic variance.
+doubleNoTouch <- local({
+    process <- new("HestonProcess", r = function(t) 0.0125, q = function(t) 0.005,
+                   spot = 100, kappa = 1.5768, theta = 0.01, sigma = 0.2,
+                   rho = -0.5711, v0 = 0.01)
+    function() {
+        hestonSLVDoubleNoTouchBarrierPricer_(day, 80, 120, 0, "KNOCKOUT", 0, "CALL",
+                                             "CASHORNOTHING", maturity, process,
+                                             unitLeverage, demoGrid$tGrid,
+                                             demoGrid$xGrid, 50, 0, "Hundsdorfer")
+    }
+})
+
+# The demo's forward-start call: strike fixed at the spot in 6 months, 1 year,
+# 1024 antithetic pairs. Each time step of each path calls the leverage once
+# and each rate function twice.
+forwardStartPairs <- 1024
+forwardStart <- function(leverage = unitLeverage, r = zeroRate, q = zeroRate,
+                         pairs = forwardStartPairs) {
+    hestonSLVForwardOptionPricer(day, 1, day + 182, "CALL", maturity, pairs,
+                                 hestonWithRates(r, q), leverage)
+}
+
+# The demo's calibrations: 90 days, a Heston model satisfying Feller's
+# condition, its local volatility from HestonLocalVolSurface as the bound R
+# method the demo passes (built once here, outside the timing; it never calls
+# back into R).
+calibrationHorizon <- day + 90
+fellerHeston <- new("HestonProcess", r = function(t) 0.01, q = function(t) 0,
+                    spot = 100, kappa = 1, theta = 0.04, sigma = 0.3, rho = -0.5,
+                    v0 = 0.04)
+hestonLocalVol <- HestonLocalVolSurface(day, calibrationHorizon, fellerHeston)$localVol
+fdmParams <- new("HestonSLVFDMParams", greensAlgorithm = "Gaussian",
+                 transformationType = "Log", fdmSchemeType = "ModifiedCraigSneyd",
+                 xGrid = 101, vGrid = 101, tMaxStepsPerYear = 500, tMinStepsPerYear = 50,
+                 tStepNumberDecay = 2, predictionCorrectionSteps = 2, x0Density = 0.1,
+                 localVolEpsProb = 1e-4, maxIntegrationIterations = 10000,
+                 vLowerEps = 1e-8, vUpperEps = 1e-8, vMin = 0, v0Density = 1,
+                 vLowerBoundDensity = 1, vUpperBoundDensity = 1, leverageFctPropEps = 1e-6)
+mcParams <- new("HestonSLVMCParams", qmc = TRUE, timeStepsPerYear = 91, nBins = 51,
+                calibrationPaths = 4096)
+# Construction and the first leverageFunction call, which calibrates.
+calibration <- function(Model, params) {
+    model <- Model(day, calibrationHorizon, hestonLocalVol, fellerHeston, params)
+    model$leverageFunction(0.1, 100)
 }
 
 # End to end at the demo's settings, leverage or local volatility as an R
 # function: one named line per pricer or model.
 endToEndCases <- list(
     "vanilla European" = function() vanilla("EUROPEAN"),
-    "vanilla American" = function() vanilla("AMERICAN")
+    "vanilla American" = function() vanilla("AMERICAN"),
+    "barrier down-and-out" = function() barrier("DOWNOUT"),
+    "barrier down-and-in" = function() barrier("DOWNIN"),
+    "double no-touch" = doubleNoTouch,
+    "forward-start" = function() forwardStart(),
+    "Fokker-Planck calibration" = function() calibration(HestonSLVFDMModel, fdmParams),
+    "Monte Carlo calibration" = function() calibration(HestonSLVMCModel, mcParams),
+    # One value of the new surface, so that the builds' results compare.
+    "Heston local vol surface" = function() {
+        HestonLocalVolSurface(day, calibrationHorizon, fellerHeston)$localVol(0.1, 100)
+    }
 )
 
+# Cases measured in fewer rounds than the others (at most these), since they
+# take about ten seconds a run under the per-call guard.
+endToEndRounds <- c("forward-start" = 2, "Monte Carlo calibration" = 2)
+
 # The computation through which the cost of one callback is measured: the
-# one whose time callbacks dominate most. For the vanilla pricer that is a
-# grid of two variance points (one leverage query per spot point and step),
-# where QuantLib's own work is still about 0.5 us per query.
-callbackHeavyCase <- function(leverage) {
-    vanilla("EUROPEAN", leverage, grid = list(tGrid = 500, xGrid = 400, vGrid = 2,
-                                              dampingSteps = 0, scheme = "Douglas"))
+# one whose time callbacks dominate most, the forward-start pricer (about
+# 510 callbacks a pair), at the demo's settings but with fewer pairs.
+callbackHeavyCase <- function(leverage = unitLeverage, r = zeroRate, q = zeroRate) {
+    forwardStart(leverage, r, q, pairs = 256)
 }
 
 # A guarded entry that makes no callback: an option expiring today is
@@ -51,21 +122,38 @@ secondsPer <- function(f, reps = 1) {
     elapsed / reps
 }
 
-# The (t, s) arguments of every callback `case` makes.
+# CPU seconds per evaluation of `f` over `reps` evaluations.
+cpuSecondsPer <- function(f, reps) {
+    times <- system.time(for (i in seq_len(reps)) f(), gcFirst = TRUE)
+    (times[["user.self"]] + times[["sys.self"]]) / reps
+}
+
+# The arguments of every callback `case` makes: the (t, s) of each leverage
+# call and the t of each call of either rate function.
 callbackArguments <- function(case) {
-    ts <- numeric(0)
-    ss <- numeric(0)
-    case(function(t, s) {
-        ts[length(ts) + 1] <<- t
-        ss[length(ss) + 1] <<- s
+    calls <- new.env()
+    calls$t <- calls$s <- calls$rateT <- numeric(0)
+    case(leverage = function(t, s) {
+        calls$t[length(calls$t) + 1] <- t
+        calls$s[length(calls$s) + 1] <- s
         1
+    }, r = function(t) {
+        calls$rateT[length(calls$rateT) + 1] <- t
+        0
+    }, q = function(t) {
+        calls$rateT[length(calls$rateT) + 1] <- t
+        0
     })
-    list(t = ts, s = ss)
+    list(t = calls$t, s = calls$s, rateT = calls$rateT)
 }
 
 # The same calls made by a plain R loop.
-plainLoopSeconds <- function(arguments, f = unitLeverage) {
+plainLoopSeconds <- function(arguments) {
     ts <- arguments$t
     ss <- arguments$s
-    system.time(for (i in seq_along(ts)) f(ts[i], ss[i]), gcFirst = TRUE)[["elapsed"]]
+    rateTs <- arguments$rateT
+    system.time({
+        for (i in seq_along(ts)) unitLeverage(ts[i], ss[i])
+        for (t in rateTs) zeroRate(t)
+    }, gcFirst = TRUE)[["elapsed"]]
 }
