@@ -5,8 +5,8 @@
 \alias{HestonProcess-class}
 \title{A Heston process}
 \description{
-Describes the Heston model of the spot: its risk-free zero rate `r(t)` and
-dividend yield `q(t)` as R functions of the year fraction `t` from the
+Describes the Heston model of the spot: its risk-free zero rate \code{r(t)} and
+dividend yield \code{q(t)} as R functions of the year fraction \code{t} from the
 reference date (continuously compounded, Actual/365 Fixed), the spot level
 and the five Heston parameters.
 }

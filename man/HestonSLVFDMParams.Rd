@@ -51,7 +51,7 @@ the maximum and decay towards the minimum.}
 \item{x0Density}{concentration of the spot grid around the spot.}
 
 \item{localVolEpsProb}{probability below which the local volatility is not
-used to set up the spot grid, in \[0, 1\].}
+used to set up the spot grid, in [0, 1].}
 
 \item{maxIntegrationIterations}{iterations allowed to integrate the density.}
 
@@ -67,10 +67,10 @@ variance grid around v0 and at its bounds (non-negative).}
 not computed but extrapolated (non-negative).}
 }
 \value{
-A valid [HestonSLVFDMParams-class] object.
+A valid \linkS4class{HestonSLVFDMParams} object.
 }
 \description{
-Creates a [HestonSLVFDMParams-class] object: the numerical settings with
+Creates a \linkS4class{HestonSLVFDMParams} object: the numerical settings with
 which a Heston SLV model calibrates its leverage function by solving the
 Fokker-Planck equation of the SLV process with finite differences.
 }
@@ -86,5 +86,5 @@ HestonSLVFDMParams()
 HestonSLVFDMParams(xGrid = 301, vGrid = 601)
 }
 \seealso{
-[HestonSLVMCParams()] for the Monte Carlo calibration.
+\code{\link[=HestonSLVMCParams]{HestonSLVMCParams()}} for the Monte Carlo calibration.
 }

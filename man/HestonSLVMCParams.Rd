@@ -12,7 +12,7 @@ HestonSLVMCParams(
 )
 }
 \arguments{
-\item{qmc}{`TRUE` for Sobol quasi-random numbers, `FALSE` for
+\item{qmc}{\code{TRUE} for Sobol quasi-random numbers, \code{FALSE} for
 Mersenne-Twister pseudo-random numbers (both with a fixed seed).}
 
 \item{timeStepsPerYear}{time steps per year of the simulation (at least 1).}
@@ -22,10 +22,10 @@ Mersenne-Twister pseudo-random numbers (both with a fixed seed).}
 \item{calibrationPaths}{simulated paths (at least 1).}
 }
 \value{
-A valid [HestonSLVMCParams-class] object.
+A valid \linkS4class{HestonSLVMCParams} object.
 }
 \description{
-Creates a [HestonSLVMCParams-class] object: the simulation settings with
+Creates a \linkS4class{HestonSLVMCParams} object: the simulation settings with
 which a Heston SLV model calibrates its leverage function from simulated
 paths binned by spot level. The defaults (Sobol numbers, 182 steps a year,
 201 bins, 2^15 paths) calibrate a one-year model in a few seconds; they
@@ -36,5 +36,5 @@ HestonSLVMCParams()
 HestonSLVMCParams(qmc = FALSE, calibrationPaths = 2^16)
 }
 \seealso{
-[HestonSLVFDMParams()] for the Fokker-Planck calibration.
+\code{\link[=HestonSLVFDMParams]{HestonSLVFDMParams()}} for the Fokker-Planck calibration.
 }

@@ -12,13 +12,13 @@ functions are plain R functions; the numerical work (finite differences,
 Monte Carlo, calibration, root finding) is done by QuantLib.
 }
 \details{
-The package's compiled core is the Rcpp module `HestonSLVModule`
-([skarvelModule()]). Its functions are reached through R functions of the
-same names with fixed arguments, such as [hestonSLVOptionPricer_()] and
-[bsDoubleNoTouchBarrierPricer()].
+The package's compiled core is the Rcpp module \code{HestonSLVModule}
+(\code{\link[=skarvelModule]{skarvelModule()}}). Its functions are reached through R functions of the
+same names with fixed arguments, such as \code{\link[=hestonSLVOptionPricer_]{hestonSLVOptionPricer_()}} and
+\code{\link[=bsDoubleNoTouchBarrierPricer]{bsDoubleNoTouchBarrierPricer()}}.
 
 Times are year fractions from the reference date under the Actual/365
-(Fixed) day count. Dates are R `Date` values (or day counts since
+(Fixed) day count. Dates are R \code{Date} values (or day counts since
 1970-01-01). Whether an option has expired is judged against today's date.
 }
 \author{

@@ -8,7 +8,7 @@ asLeverageFunction(x)
 }
 \arguments{
 \item{x}{an R function of (time, spot), a single number, or an object with
-a `leverageFunction(t, s)` method.}
+a \code{leverageFunction(t, s)} method.}
 }
 \value{
 An R function of (time, spot).
@@ -17,9 +17,9 @@ An R function of (time, spot).
 Turns what a pricer accepts as its leverage into the R function of
 (t, s) that the library calls: a function is returned as it is, a single
 number becomes a constant leverage, and an object with a
-`leverageFunction` method (a calibrated SLV model of this package) gives
+\code{leverageFunction} method (a calibrated SLV model of this package) gives
 that method, bound once. A bound method costs about 1.25 us a call against
-about 8 us for `model$leverageFunction(t, s)`, which looks the method up on
+about 8 us for \code{model$leverageFunction(t, s)}, which looks the method up on
 every call; a pricer calls its leverage some ten thousand times.
 }
 \examples{
