@@ -23,30 +23,38 @@
 #' sigma(0.5, 100)
 #' sigma(0.75, c(90, 110, 200))
 localVolFromGrid <- function(times, spots, vols) {
+    gridInterpolation(times, spots, vols, "vols")
+}
+
+# The bilinear interpolation of `values` (times by spots) on the grid, flat
+# outside it, as a function of (t, s); `name` names the values in errors.
+# Pricers call it once per grid point and time step with scalars, so it avoids
+# pmin, pmax and cbind, which cost several microseconds a call each.
+gridInterpolation <- function(times, spots, values, name) {
     increasing <- function(x) is.numeric(x) && length(x) >= 1 && all(is.finite(x)) &&
         all(diff(x) > 0)
     if (!increasing(times)) stop("times must be finite and increasing", call. = FALSE)
     if (!increasing(spots)) stop("spots must be finite and increasing", call. = FALSE)
-    vols <- as.matrix(vols)
-    if (!identical(dim(vols), c(length(times), length(spots)))) {
-        stop(sprintf("vols must be a %d x %d matrix (times by spots), not %s",
-                     length(times), length(spots), paste(dim(vols), collapse = " x ")),
+    values <- as.matrix(values)
+    if (!identical(dim(values), c(length(times), length(spots)))) {
+        stop(sprintf("%s must be a %d x %d matrix (times by spots), not %s", name,
+                     length(times), length(spots), paste(dim(values), collapse = " x ")),
              call. = FALSE)
     }
-    if (!is.numeric(vols) || !all(is.finite(vols)) || any(vols <= 0)) {
-        stop("vols must be positive finite numbers", call. = FALSE)
+    if (!is.numeric(values) || !all(is.finite(values)) || any(values <= 0)) {
+        stop(sprintf("%s must be positive finite numbers", name), call. = FALSE)
     }
     # A single node in a direction is a constant in it: doubling the node lets
     # the one bilinear formula serve.
-    if (length(times) == 1) { times <- times + 0:1; vols <- rbind(vols, vols) }
-    if (length(spots) == 1) { spots <- spots + 0:1; vols <- cbind(vols, vols) }
+    if (length(times) == 1) { times <- times + 0:1; values <- rbind(values, values) }
+    if (length(spots) == 1) { spots <- spots + 0:1; values <- cbind(values, values) }
     # The function is called thousands of times per calibration, one point at
     # a time: the clamps are index assignments (pmin and pmax cost more than the
     # rest of the call), the cells are found by .bincode (findInterval checks
     # in R that the nodes are sorted on every call; the closed last cell gives
     # its all.inside numbering on the clamped points) and the four corners are
     # read by linear index.
-    vols <- as.numeric(vols)
+    values <- as.numeric(values)
     rows <- length(times)
     function(t, s) {
         t[t < times[1]] <- times[1]
@@ -58,7 +66,7 @@ localVolFromGrid <- function(times, spots, vols) {
         u <- (t - times[i]) / (times[i + 1] - times[i])
         w <- (s - spots[j]) / (spots[j + 1] - spots[j])
         corner <- i + (j - 1) * rows
-        (1 - u) * ((1 - w) * vols[corner] + w * vols[corner + rows]) +
-            u * ((1 - w) * vols[corner + 1] + w * vols[corner + rows + 1])
+        (1 - u) * ((1 - w) * values[corner] + w * values[corner + rows]) +
+            u * ((1 - w) * values[corner + 1] + w * values[corner + rows + 1])
     }
 }
