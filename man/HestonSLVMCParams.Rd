@@ -7,8 +7,8 @@
 HestonSLVMCParams(
   qmc = TRUE,
   timeStepsPerYear = 182,
-  nBins = 201,
-  calibrationPaths = 2^15
+  nBins = 101,
+  calibrationPaths = 2^14
 )
 }
 \arguments{
@@ -27,9 +27,16 @@ A valid \linkS4class{HestonSLVMCParams} object.
 \description{
 Creates a \linkS4class{HestonSLVMCParams} object: the simulation settings with
 which a Heston SLV model calibrates its leverage function from simulated
-paths binned by spot level. The defaults (Sobol numbers, 182 steps a year,
-201 bins, 2^15 paths) calibrate a one-year model in a few seconds; they
-are provisional and will be tuned by measuring calibrations.
+paths binned by spot level. The defaults (Sobol numbers, 182 steps a
+year, 101 bins, 2^14 paths) were chosen by measurement, on one core, as for
+\code{\link[=HestonSLVFDMParams]{HestonSLVFDMParams()}} (\code{bench/calibration-defaults.R}): calibrated to the
+local volatility of its own Heston model, the leverage is within 0.03 of 1
+around the money, in 3.5 s over 90 days and 8 s over a year. More paths or
+bins did not reduce that error in the measurement (2^15 paths and 201 bins:
+0.029 and 0.059, in 6 s and 20 s); 52 steps a year take a quarter of the
+time for an error of 0.036 and 0.045. The Monte Carlo calibration stays
+stable where Feller's condition fails: 0.15 for the benchmark model of
+\code{\link[=HestonProcess]{HestonProcess()}} over 90 days.
 }
 \examples{
 HestonSLVMCParams()
