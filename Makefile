@@ -30,13 +30,13 @@ demo: install
 test: install
 	$(RSCRIPT) tools/run-tests.R
 
-# R CMD check --as-cran of the built tarball, in .check/. The machines have no
+# R CMD check --as-cran of the built tarball (vignettes built), in .check/. The machines have no
 # network: the check's look-ups of CRAN and of the clock are off. The check
 # passes only without an error or a warning; its notes are listed at the end.
 CHECK_DIR := $(CURDIR)/.check
 check: $(STAMP_DEPS)
 	rm -rf $(CHECK_DIR) && mkdir -p $(CHECK_DIR)
-	cd $(CHECK_DIR) && $(R) CMD build --no-build-vignettes $(CURDIR)
+	cd $(CHECK_DIR) && MAKEFLAGS=-j$(JOBS) $(R) CMD build $(CURDIR)
 	cd $(CHECK_DIR) && MAKEFLAGS=-j$(JOBS) _R_CHECK_CRAN_INCOMING_REMOTE_=false \
 	    _R_CHECK_SYSTEM_CLOCK_=false $(R) CMD check --as-cran --no-manual Skarvel_*.tar.gz
 	@! grep -E '^Status: .*(ERROR|WARNING)' $(CHECK_DIR)/Skarvel.Rcheck/00check.log
