@@ -91,11 +91,11 @@ HestonSLVFDMParams <- function(greensAlgorithm = "Gaussian",
 #' year, 101 bins, 2^14 paths) were chosen by measurement, on one core, as for
 #' [HestonSLVFDMParams()] (`bench/calibration-defaults.R`): calibrated to the
 #' local volatility of its own Heston model, the leverage is within 0.03 of 1
-#' around the money, in 3.5 s over 90 days and 8 s over a year. More paths or
+#' around the money, in about 3 s over 90 days and 9 s over a year. More paths or
 #' bins did not reduce that error in the measurement (2^15 paths and 201 bins:
 #' 0.029 and 0.059, in 6 s and 20 s); 52 steps a year take a quarter of the
 #' time for an error of 0.036 and 0.045. The Monte Carlo calibration stays
-#' stable where Feller's condition fails: 0.15 for the benchmark model of
+#' stable where Feller's condition fails: 0.08 for the benchmark model of
 #' [HestonProcess()] over 90 days.
 #'
 #' @param qmc `TRUE` for Sobol quasi-random numbers, `FALSE` for
