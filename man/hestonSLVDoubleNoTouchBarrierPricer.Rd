@@ -81,7 +81,7 @@ damping, "Hundsdorfer", which is stable between two barriers where
 benchmark model of \code{\link[=HestonProcess]{HestonProcess()}} with r = 0.02, q = 0.01 within 1e-3 of
 its value on a 400 x 400 x 100 grid, for barriers 80 / 120 over one year
 and 90 / 110 over 90 days, in under 0.1 s; on 25 time steps the error is
-7e-3.
+6e-3.
 }
 \examples{
 process <- HestonProcess(r = 0.02, q = 0.01)
