@@ -55,7 +55,7 @@ The columns of \code{book} are named like the arguments of the pricers, such as
 \code{strike}, \code{optionType}, \code{exerciseType} and \code{maturityDate} (a \code{Date}
 column) for \code{\link[=hestonSLVOptionPricer]{hestonSLVOptionPricer()}}. An optional column \code{pricer} names
 the pricer of each row (any pricer function of this package:
-"hestonSLVOptionPricer", "hestonSLVBarrierPricer_", ...; by default
+"hestonSLVOptionPricer", "hestonSLVBarrierPricer", ...; by default
 "hestonSLVOptionPricer"); a cell that is \code{NA} is left out of the call, so a
 book can mix pricers whose arguments differ. Arguments common to the whole
 book (the grid, the scheme) go in \code{...}; \code{referenceDate}, \code{hestonProcess}
