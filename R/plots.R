@@ -89,8 +89,12 @@ drawSurface <- function(times, spots, values, type, zlab, main, ...) {
     axes <- list(x = times, y = spots, z = values, xlab = "time (years)", ylab = "spot",
                  main = main)
     if (type == "persp") {
-        settings <- list(zlab = zlab, theta = 40, phi = 25, expand = 0.75,
-                         col = "lightsteelblue", ticktype = "detailed")
+        # The spot axis runs across the picture, time towards the viewer; a
+        # fine grid is shaded without its mesh lines, which would blacken it.
+        settings <- list(zlab = zlab, theta = 125, phi = 25, expand = 0.75,
+                         col = "lightsteelblue", shade = 0.4, nticks = 4,
+                         ticktype = "detailed",
+                         border = if (max(dim(values)) > 40) NA else "grey30")
         extra <- list(...)
         settings[names(extra)] <- extra
         do.call(graphics::persp, c(axes, settings))
