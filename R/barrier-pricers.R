@@ -85,3 +85,103 @@ hestonSLVDoubleNoTouchBarrierPricer_ <- function(referenceDate, barrierLo, barri
     callModuleFunction("hestonSLVDoubleNoTouchBarrierPricer_", sys.function(),
                        environment())
 }
+
+#' Barrier options under Heston stochastic local volatility
+#'
+#' Prices European single-barrier options with a rebate by QuantLib's
+#' finite-difference Heston engines with a leverage function, as
+#' [hestonSLVBarrierPricer_()] does, with named arguments and defaults. The
+#' arguments stand in the order of [hestonSLVBarrierPricer_()], so that a call
+#' with all fourteen by position is the module's own call.
+#'
+#' `barrier`, `rebate`, `barrierType`, `strike`, `optionType` and
+#' `maturityDate` may hold several values (each of length 1 or of one common
+#' length): one option is priced per element.
+#'
+#' The default grid (100 time steps, 100 spot and 50 variance points, no
+#' damping, "ModifiedCraigSneyd") prices a one-year down-and-out call (strike
+#' 100, barrier 90) of the benchmark model of [HestonProcess()] with r = 0.02,
+#' q = 0.01 within 5e-4 of its value on a 400 x 400 x 100 grid, and a 90-day
+#' up-and-out call (barrier 110) within 2e-3, in about 0.1 s. The barrier
+#' needs more time steps than the vanilla option: on 25 steps the up-and-out
+#' call is 2e-2 too high.
+#'
+#' @inheritParams hestonSLVOptionPricer
+#' @inheritParams hestonSLVBarrierPricer_
+#' @return For one option, a list with "value", "delta", "gamma", "theta"
+#'   (per year) and "impliedVol" (`NaN` when no volatility reproduces the
+#'   value); for several, a data frame with one row per option: the vectorised
+#'   inputs, then those five columns.
+#' @seealso [hestonSLVOptionPricer()] for vanilla options,
+#'   [hestonSLVDoubleNoTouchBarrierPricer()] for double barriers.
+#' @export
+#' @examples
+#' process <- HestonProcess(r = 0.02, q = 0.01)
+#' maturity <- Sys.Date() + 365
+#' hestonSLVBarrierPricer(barrier = 90, barrierType = "DOWNOUT", strike = 100,
+#'                        maturityDate = maturity, hestonProcess = process)
+#' hestonSLVBarrierPricer(barrier = c(80, 85, 90), barrierType = "DOWNOUT",
+#'                        strike = 100, maturityDate = maturity,
+#'                        hestonProcess = process, tGrid = 50)
+hestonSLVBarrierPricer <- function(referenceDate = Sys.Date(), barrier, rebate = 0,
+                                   barrierType, strike, optionType = "CALL", maturityDate,
+                                   hestonProcess, leverageFct = 1, tGrid = 100,
+                                   xGrid = 100, vGrid = 50, dampingSteps = 0,
+                                   fdmScheme = "ModifiedCraigSneyd") {
+    priceOptions("hestonSLVBarrierPricer_", sys.function(), environment(),
+                 c("barrier", "rebate", "barrierType", "strike", "optionType",
+                   "maturityDate"))
+}
+
+#' Double no-touch and other double-barrier options under Heston stochastic
+#' local volatility
+#'
+#' Prices European double knock-out options by QuantLib's finite-difference
+#' Heston double-barrier engine with a leverage function, as
+#' [hestonSLVDoubleNoTouchBarrierPricer_()] does, with named arguments and
+#' defaults. The arguments stand in the order of
+#' [hestonSLVDoubleNoTouchBarrierPricer_()], so that a call with all sixteen
+#' by position is the module's own call.
+#'
+#' The defaults price the double no-touch: the engine pays the payoff at
+#' maturity where no barrier was touched, so a "KNOCKOUT" "CASHORNOTHING"
+#' "CALL" struck at 0 pays 1 whenever the spot stayed between the barriers.
+#' `barrierLo`, `barrierHi`, `rebate`, `strike` and `maturityDate` may hold
+#' several values (each of length 1 or of one common length): one option is
+#' priced per element.
+#'
+#' The default grid (100 time steps, 100 spot and 50 variance points, no
+#' damping, "Hundsdorfer", which is stable between two barriers where
+#' "Douglas" and "CraigSneyd" can blow up) prices the double no-touch of the
+#' benchmark model of [HestonProcess()] with r = 0.02, q = 0.01 within 1e-3 of
+#' its value on a 400 x 400 x 100 grid, for barriers 80 / 120 over one year
+#' and 90 / 110 over 90 days, in under 0.1 s; on 25 time steps the error is
+#' 6e-3.
+#'
+#' @inheritParams hestonSLVOptionPricer
+#' @inheritParams hestonSLVDoubleNoTouchBarrierPricer_
+#' @return For one option, a list with the single entry "value"; for several,
+#'   a data frame with one row per option: the vectorised inputs, then "value".
+#' @seealso [bsDoubleNoTouchBarrierPricer()] for the same option under
+#'   Black-Scholes.
+#' @export
+#' @examples
+#' process <- HestonProcess(r = 0.02, q = 0.01)
+#' hestonSLVDoubleNoTouchBarrierPricer(barrierLo = 80, barrierHi = 120,
+#'                                     maturityDate = Sys.Date() + 365,
+#'                                     hestonProcess = process)
+#' hestonSLVDoubleNoTouchBarrierPricer(barrierLo = c(80, 90), barrierHi = c(120, 110),
+#'                                     maturityDate = Sys.Date() + 91,
+#'                                     hestonProcess = process, tGrid = 50)
+hestonSLVDoubleNoTouchBarrierPricer <- function(referenceDate = Sys.Date(), barrierLo,
+                                                barrierHi, rebate = 0,
+                                                barrierType = "KNOCKOUT", strike = 0,
+                                                optionType = "CALL",
+                                                payoffType = "CASHORNOTHING",
+                                                maturityDate, hestonProcess,
+                                                leverageFct = 1, tGrid = 100, xGrid = 100,
+                                                vGrid = 50, dampingSteps = 0,
+                                                fdmScheme = "Hundsdorfer") {
+    priceOptions("hestonSLVDoubleNoTouchBarrierPricer_", sys.function(), environment(),
+                 c("barrierLo", "barrierHi", "rebate", "strike", "maturityDate"))
+}

@@ -13,7 +13,7 @@
 #' `strike`, `optionType`, `exerciseType` and `maturityDate` (a `Date`
 #' column) for [hestonSLVOptionPricer()]. An optional column `pricer` names
 #' the pricer of each row (any pricer function of this package:
-#' "hestonSLVOptionPricer", "hestonSLVBarrierPricer_", ...; by default
+#' "hestonSLVOptionPricer", "hestonSLVBarrierPricer", ...; by default
 #' "hestonSLVOptionPricer"); a cell that is `NA` is left out of the call, so a
 #' book can mix pricers whose arguments differ. Arguments common to the whole
 #' book (the grid, the scheme) go in `...`; `referenceDate`, `hestonProcess`

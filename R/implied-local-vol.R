@@ -5,7 +5,7 @@
 #' ([HestonSLVFDMModel()], [HestonSLVMCModel()]).
 #'
 #' The quotes become total implied variances \eqn{w = \sigma_{BS}^2 T} in
-#' log-moneyness \eqn{k = \log(K / F(T))}, with the forward
+#' log-moneyness \eqn{k = \log(K / F(T))}{k = log(K / F(T))}, with the forward
 #' \eqn{F(T) = S e^{(r(T) - q(T)) T}} of the spot and the zero-rate curves.
 #' Each maturity's smile is a natural cubic spline of w in k (extrapolated
 #' linearly beyond the quoted strikes); between maturities w is linear in T at

@@ -3,7 +3,7 @@
 #' Calibrates the leverage function L(t, s) of the Heston stochastic local
 #' volatility model, whose spot follows
 #' dS = (r - q) S dt + L(t, S) sqrt(v) S dW, so that the model reproduces
-#' the local volatility `localVol`: L(t, s)^2 E[v | S(t) = s] = sigma(t, s)^2.
+#' the local volatility `localVol`: L(t, s)^2 E\[v | S(t) = s\] = sigma(t, s)^2.
 #' The forward (Fokker-Planck) equation of the joint density of spot and
 #' variance is solved by QuantLib's finite differences.
 #'

@@ -5,10 +5,20 @@
 #' functions are plain R functions; the numerical work (finite differences,
 #' Monte Carlo, calibration, root finding) is done by QuantLib.
 #'
+#' The road from market quotes to an exotic price: [localVolFromImpliedVols()]
+#' turns implied volatility quotes into a local volatility; [HestonProcess()]
+#' and [HestonSLVFDMModel()] (or [HestonSLVMCModel()]) calibrate the leverage
+#' to it; the pricers [hestonSLVOptionPricer()], [hestonSLVBarrierPricer()],
+#' [hestonSLVDoubleNoTouchBarrierPricer()] and [hestonSLVForwardOptionPricer()]
+#' take the calibrated model as their leverage, with named arguments,
+#' defaults and vectors of strikes, maturities or barriers;
+#' [plotLeverage()] and [plotLocalVol()] draw the surfaces. The vignette
+#' walks that road: `vignette("skarvel", package = "Skarvel")`.
+#'
 #' The package's compiled core is the Rcpp module `HestonSLVModule`
-#' ([skarvelModule()]). Its functions are reached through R functions of the
-#' same names with fixed arguments, such as [hestonSLVOptionPricer_()] and
-#' [bsDoubleNoTouchBarrierPricer()].
+#' ([skarvelModule()]). Its functions are also reached through R functions of
+#' the same names with fixed arguments taken by position, such as
+#' [hestonSLVOptionPricer_()].
 #'
 #' Times are year fractions from the reference date under the Actual/365
 #' (Fixed) day count. Dates are R `Date` values (or day counts since

@@ -4,11 +4,30 @@
 #' which a Heston SLV model calibrates its leverage function by solving the
 #' Fokker-Planck equation of the SLV process with finite differences.
 #'
-#' The defaults use the "Log" variance transformation, which keeps the
-#' leverage of a model calibrated to its own Heston local volatility within a
-#' few 1e-3 of 1 on a 101 x 201 grid ("Plain" drifts by several percent within
-#' a year); finer grids (301 x 601) bring that below 1e-4 at several times the
-#' cost. They are provisional and will be tuned by measuring calibrations.
+#' The defaults were chosen by calibrating the SLV model to the local
+#' volatility of its own Heston model (kappa 1, theta 0.04, sigma 0.3,
+#' rho -0.5, v0 0.04, which satisfies Feller's condition), where the exact
+#' leverage is 1, and measuring max |L - 1| within one standard deviation of
+#' the money at a quarter, half, three quarters and all of the horizon, on one
+#' core (`bench/calibration-defaults.R`):
+#'
+#' | xGrid x vGrid | 90 days: seconds, error | 1 year: seconds, error |
+#' |---|---|---|
+#' | 51 x 51   | 0.4, 0.062  | 0.6, 0.072  |
+#' | 101 x 101 | 1.1, 0.016  | 1.8, 0.014  |
+#' | 101 x 201 (default) | 1.7, 0.0045 | 2.5, 0.0047 |
+#' | 201 x 201 | 4.2, 0.0035 | 6.6, 0.0033 |
+#'
+#' The variance grid matters most; the "Log" variance transformation is the
+#' stable one ("Plain" drifts by several percent within a year).
+#'
+#' The Fokker-Planck calibration is unstable when the Heston process violates
+#' Feller's condition \eqn{2 \kappa \theta \ge \sigma^2}{2 kappa theta >= sigma^2}
+#' by far: for the benchmark model of [HestonProcess()]
+#' (2 kappa theta = 0.13, sigma^2 = 0.33) over 90 days the default grid
+#' still gives an error of 0.022, but a 201 x 201 grid gives a leverage off
+#' by 10. Check the leverage of such a model (with [plotLeverage()]) or
+#' calibrate it by Monte Carlo ([HestonSLVMCParams()]).
 #'
 #' @param greensAlgorithm Green's function of the first time step:
 #'   "Gaussian", "ZeroCorrelation" or "SemiAnalytical".
@@ -68,9 +87,16 @@ HestonSLVFDMParams <- function(greensAlgorithm = "Gaussian",
 #'
 #' Creates a [HestonSLVMCParams-class] object: the simulation settings with
 #' which a Heston SLV model calibrates its leverage function from simulated
-#' paths binned by spot level. The defaults (Sobol numbers, 182 steps a year,
-#' 201 bins, 2^15 paths) calibrate a one-year model in a few seconds; they
-#' are provisional and will be tuned by measuring calibrations.
+#' paths binned by spot level. The defaults (Sobol numbers, 182 steps a
+#' year, 101 bins, 2^14 paths) were chosen by measurement, on one core, as for
+#' [HestonSLVFDMParams()] (`bench/calibration-defaults.R`): calibrated to the
+#' local volatility of its own Heston model, the leverage is within 0.03 of 1
+#' around the money, in about 3 s over 90 days and 9 s over a year. More paths or
+#' bins did not reduce that error in the measurement (2^15 paths and 201 bins:
+#' 0.029 and 0.059, in 6 s and 20 s); 52 steps a year take a quarter of the
+#' time for an error of 0.036 and 0.045. The Monte Carlo calibration stays
+#' stable where Feller's condition fails: 0.08 for the benchmark model of
+#' [HestonProcess()] over 90 days.
 #'
 #' @param qmc `TRUE` for Sobol quasi-random numbers, `FALSE` for
 #'   Mersenne-Twister pseudo-random numbers (both with a fixed seed).
@@ -83,8 +109,8 @@ HestonSLVFDMParams <- function(greensAlgorithm = "Gaussian",
 #' @examples
 #' HestonSLVMCParams()
 #' HestonSLVMCParams(qmc = FALSE, calibrationPaths = 2^16)
-HestonSLVMCParams <- function(qmc = TRUE, timeStepsPerYear = 182, nBins = 201,
-                              calibrationPaths = 2^15) {
+HestonSLVMCParams <- function(qmc = TRUE, timeStepsPerYear = 182, nBins = 101,
+                              calibrationPaths = 2^14) {
     new("HestonSLVMCParams", qmc = qmc, timeStepsPerYear = timeStepsPerYear,
         nBins = nBins, calibrationPaths = calibrationPaths)
 }

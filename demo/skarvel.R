@@ -51,9 +51,10 @@ row("value (pays 1 if no barrier is touched)", dnt$value)
 
 section("Down-and-out call under SLV, K = 100, barrier 90, T = 1y, leverage 1")
 barrierOption <- function(kind) {
-    hestonSLVBarrierPricer_(today, 90, 0, kind, 100, "CALL", maturity, heston,
-                            function(t, s) 1, grid$tGrid, grid$xGrid, grid$vGrid,
-                            grid$dampingSteps, grid$scheme)
+    hestonSLVBarrierPricer(barrier = 90, barrierType = kind, strike = 100,
+                           maturityDate = maturity, hestonProcess = heston,
+                           tGrid = grid$tGrid, xGrid = grid$xGrid, vGrid = grid$vGrid,
+                           dampingSteps = grid$dampingSteps, fdmScheme = grid$scheme)
 }
 downOut <- barrierOption("DOWNOUT")
 downIn <- barrierOption("DOWNIN")
@@ -69,17 +70,14 @@ section("Double no-touch under SLV beside Black-Scholes, barriers 80 / 120, T = 
 # Variance held at 0.01 (vol of variance 1e-3) with leverage 1: Black-Scholes
 # at volatility 0.1. The finite-difference engine pays the payoff at maturity,
 # so the double no-touch is a cash-or-nothing call struck at 0.
-constantVariance <- new("HestonProcess", r = function(t) 0.0125, q = function(t) 0.005,
-                        spot = 100, kappa = 1, theta = 0.01, sigma = 1e-3, rho = 0,
-                        v0 = 0.01)
-stochasticVariance <- new("HestonProcess", r = function(t) 0.0125,
-                          q = function(t) 0.005, spot = 100, kappa = 1.5768,
-                          theta = 0.01, sigma = 0.2, rho = -0.5711, v0 = 0.01)
+constantVariance <- HestonProcess(spot = 100, r = 0.0125, q = 0.005, kappa = 1,
+                                  theta = 0.01, sigma = 1e-3, rho = 0, v0 = 0.01)
+stochasticVariance <- HestonProcess(spot = 100, r = 0.0125, q = 0.005, kappa = 1.5768,
+                                    theta = 0.01, sigma = 0.2, rho = -0.5711, v0 = 0.01)
 slvDnt <- function(process) {
-    hestonSLVDoubleNoTouchBarrierPricer_(today, 80, 120, 0, "KNOCKOUT", 0, "CALL",
-                                         "CASHORNOTHING", maturity, process,
-                                         function(t, s) 1, grid$tGrid, grid$xGrid, 50,
-                                         0, "Hundsdorfer")$value
+    hestonSLVDoubleNoTouchBarrierPricer(barrierLo = 80, barrierHi = 120,
+                                        maturityDate = maturity, hestonProcess = process,
+                                        tGrid = grid$tGrid, xGrid = grid$xGrid)$value
 }
 dntConstantVariance <- slvDnt(constantVariance)
 row("Black-Scholes, vol 0.1", dnt$value)
@@ -90,9 +88,8 @@ row("SLV, vol of variance 0.2", slvDnt(stochasticVariance))
 section("Leverage function calibrated to a Heston local volatility, T = 90 days")
 # A Heston model that satisfies Feller's condition, its own local volatility
 # tabulated, and the SLV leverage calibrated back to it: L should be near 1.
-fellerHeston <- new("HestonProcess", r = function(t) 0.01, q = function(t) 0,
-                    spot = 100, kappa = 1, theta = 0.04, sigma = 0.3, rho = -0.5,
-                    v0 = 0.04)
+fellerHeston <- HestonProcess(spot = 100, r = 0.01, q = 0, kappa = 1, theta = 0.04,
+                              sigma = 0.3, rho = -0.5, v0 = 0.04)
 horizon <- today + 90
 timed <- function(label, expr) {
     seconds <- system.time(value <- expr)[["elapsed"]]
@@ -101,15 +98,11 @@ timed <- function(label, expr) {
 }
 surface <- timed("Heston local vol surface", HestonLocalVolSurface(today, horizon, fellerHeston))
 localVol <- surface$localVol
-fdmParams <- new("HestonSLVFDMParams", greensAlgorithm = "Gaussian",
-                 transformationType = "Log", fdmSchemeType = "ModifiedCraigSneyd",
-                 xGrid = 101, vGrid = 101, tMaxStepsPerYear = 500, tMinStepsPerYear = 50,
-                 tStepNumberDecay = 2, predictionCorrectionSteps = 2, x0Density = 0.1,
-                 localVolEpsProb = 1e-4, maxIntegrationIterations = 10000,
-                 vLowerEps = 1e-8, vUpperEps = 1e-8, vMin = 0, v0Density = 1,
-                 vLowerBoundDensity = 1, vUpperBoundDensity = 1, leverageFctPropEps = 1e-6)
-mcParams <- new("HestonSLVMCParams", qmc = TRUE, timeStepsPerYear = 91, nBins = 51,
-                calibrationPaths = 4096)
+fdmParams <- HestonSLVFDMParams(xGrid = 101, vGrid = 101, tMaxStepsPerYear = 500,
+                                tMinStepsPerYear = 50, vLowerEps = 1e-8, vUpperEps = 1e-8,
+                                vMin = 0, vLowerBoundDensity = 1, vUpperBoundDensity = 1,
+                                leverageFctPropEps = 1e-6)
+mcParams <- HestonSLVMCParams(timeStepsPerYear = 91, nBins = 51, calibrationPaths = 4096)
 fdmModel <- HestonSLVFDMModel(today, horizon, localVol, fellerHeston, fdmParams)
 mcModel <- HestonSLVMCModel(today, horizon, localVol, fellerHeston, mcParams)
 fdmLeverage <- fdmModel$leverageFunction
@@ -119,43 +112,42 @@ invisible(timed("Monte Carlo calibration, 4096 paths", mcLeverage(0.1, 100)))
 
 times <- c(10, 30, 60, 89) / 365
 spots <- c(85, 90, 95, 100, 105, 110, 115)
-leverageTable <- function(lev) {
-    table <- outer(times, spots, function(t, s) mapply(lev, t, s))
-    dimnames(table) <- list(sprintf("t = %2.0fd", times * 365), spots)
+leverageOnGrid <- function(model) {
+    table <- leverageSurface(model, times, spots)
+    rownames(table) <- sprintf("t = %2.0fd", times * 365)
     round(table, 4)
 }
 cat("\n  Fokker-Planck leverage L(t, s):\n")
-print(leverageTable(fdmLeverage))
+print(leverageOnGrid(fdmModel))
 cat("\n  Monte Carlo leverage L(t, s):\n")
-print(leverageTable(mcLeverage))
+print(leverageOnGrid(mcModel))
 
 picture <- file.path(tempdir(), "skarvel-leverage.png")
 png(picture, width = 800, height = 600)
 pictureTimes <- seq(5, 89, length.out = 30) / 365
 pictureSpots <- seq(85, 115, length.out = 40)
-persp(pictureTimes * 365, pictureSpots,
-      outer(pictureTimes, pictureSpots, function(t, s) mapply(fdmLeverage, t, s)),
-      theta = 40, phi = 25, expand = 0.7, col = "lightsteelblue", ticktype = "detailed",
-      xlab = "days", ylab = "spot", zlab = "L(t, s)",
-      main = "Fokker-Planck leverage calibrated to the Heston local volatility")
+plotLeverage(fdmModel, pictureTimes, pictureSpots,
+             main = "Fokker-Planck leverage calibrated to the Heston local volatility")
 invisible(dev.off())
 cat("\n  picture of the leverage function:", picture, "\n")
 
 section("90-day calls: SLV with the calibrated leverage against pure Heston")
-for (strike in c(90, 100, 110)) {
-    slv <- hestonSLVOptionPricer_(today, strike, "CALL", "EUROPEAN", horizon, fellerHeston,
-                                  fdmLeverage, 100, 200, 100, 0, "ModifiedCraigSneyd")
-    pureHeston <- hestonSLVOptionPricer_(today, strike, "CALL", "EUROPEAN", horizon,
-                                     fellerHeston, function(t, s) 1, 100, 200, 100, 0,
-                                     "ModifiedCraigSneyd")
-    row(sprintf("K = %3d  SLV value", strike), slv$value, 4)
-    row("                         Heston value", pureHeston$value, 4)
-    row("             implied vol difference", slv$impliedVol - pureHeston$impliedVol, 6)
+calls <- function(leverage) {
+    hestonSLVOptionPricer(strike = c(90, 100, 110), maturityDate = horizon,
+                          hestonProcess = fellerHeston, leverageFct = leverage,
+                          tGrid = 100, xGrid = 200, vGrid = 100)
+}
+slv <- calls(fdmModel)
+pureHeston <- calls(1)
+for (i in 1:3) {
+    row(sprintf("K = %3d  SLV value", slv$strike[i]), slv$value[i], 4)
+    row("                         Heston value", pureHeston$value[i], 4)
+    row("             implied vol difference", slv$impliedVol[i] - pureHeston$impliedVol[i], 6)
 }
 
 section("Forward-start call, strike fixed at the spot in 6 months, T = 1y")
-forward <- hestonSLVForwardOptionPricer(today, 1, today + 182, "CALL", maturity, 1024,
-                                        heston, function(t, s) 1)
+forward <- hestonSLVForwardOptionPricer(resetDate = today + 182, maturityDate = maturity,
+                                        nPaths = 1024, hestonProcess = heston)
 row("value (QMC, 1024 antithetic pairs)", forward$value)
 row("forward-start implied vol", forward$impliedVol)
 
@@ -167,15 +159,14 @@ section("From implied volatility quotes to an exotic, T = 30 to 90 days")
 # volatility, the SLV leverage calibrated to it on fellerHeston, the quotes
 # repriced, then a barrier and a double no-touch under the calibrated model
 # beside the quoting model, which prices the same vanillas.
-marketHeston <- new("HestonProcess", r = function(t) 0.01, q = function(t) 0,
-                    spot = 100, kappa = 2, theta = 0.04, sigma = 0.5, rho = -0.8,
-                    v0 = 0.04)
+marketHeston <- HestonProcess(spot = 100, r = 0.01, q = 0, kappa = 2, theta = 0.04,
+                              sigma = 0.5, rho = -0.8, v0 = 0.04)
 quoteDays <- c(30, 60, 90)
 quoteStrikes <- seq(85, 115, by = 5)
 quoteGrid <- expand.grid(strike = quoteStrikes, days = quoteDays)
 optionTypes <- ifelse(quoteGrid$strike < 100, "PUT", "CALL")
 marketQuotes <- timed("Heston quotes, 3 x 7", hestonSLVOptionPricer(
-    today, quoteGrid$strike, optionTypes, maturityDate = today + quoteGrid$days,
+    strike = quoteGrid$strike, optionType = optionTypes, maturityDate = today + quoteGrid$days,
     hestonProcess = marketHeston, tGrid = 50, xGrid = 200))
 quotes <- matrix(marketQuotes$impliedVol, length(quoteDays), byrow = TRUE,
                  dimnames = list(sprintf("%2dd", quoteDays), quoteStrikes))
@@ -194,10 +185,10 @@ quotedModel <- HestonSLVFDMModel(today, today + max(quoteDays), dupire$localVol,
                                  fellerHeston, fdmParams)
 quotedLeverage <- quotedModel$leverageFunction
 invisible(timed("Fokker-Planck calibration, 101 x 101", quotedLeverage(0.1, 100)))
-repriced <- hestonSLVOptionPricer(today, quoteGrid$strike, optionTypes,
+repriced <- hestonSLVOptionPricer(strike = quoteGrid$strike, optionType = optionTypes,
                                   maturityDate = today + quoteGrid$days,
                                   hestonProcess = fellerHeston,
-                                  leverageFct = quotedLeverage, tGrid = 50, xGrid = 200)
+                                  leverageFct = quotedModel, tGrid = 50, xGrid = 200)
 errors <- matrix(100 * (repriced$impliedVol - marketQuotes$impliedVol), length(quoteDays),
                  byrow = TRUE, dimnames = dimnames(quotes))
 cat("\n  repricing errors of the quotes, implied vol points (SLV - quote):\n")
@@ -205,15 +196,16 @@ print(round(errors, 3))
 row("largest |error|, vol points", max(abs(errors)), 3)
 
 exotics <- function(process, leverage) {
-    c(downOut = hestonSLVBarrierPricer_(today, 90, 0, "DOWNOUT", 100, "CALL", horizon,
-                                        process, leverage, 100, 200, 100, 0,
-                                        "ModifiedCraigSneyd")$value,
-      doubleNoTouch = hestonSLVDoubleNoTouchBarrierPricer_(
-          today, 90, 110, 0, "KNOCKOUT", 0, "CALL", "CASHORNOTHING", horizon, process,
-          leverage, 100, 200, 100, 0, "Hundsdorfer")$value)
+    c(downOut = hestonSLVBarrierPricer(barrier = 90, barrierType = "DOWNOUT", strike = 100,
+                                       maturityDate = horizon, hestonProcess = process,
+                                       leverageFct = leverage, xGrid = 200,
+                                       vGrid = 100)$value,
+      doubleNoTouch = hestonSLVDoubleNoTouchBarrierPricer(
+          barrierLo = 90, barrierHi = 110, maturityDate = horizon, hestonProcess = process,
+          leverageFct = leverage, xGrid = 200, vGrid = 100)$value)
 }
-slvExotics <- exotics(fellerHeston, quotedLeverage)
-hestonExotics <- exotics(marketHeston, function(t, s) 1)
+slvExotics <- exotics(fellerHeston, quotedModel)
+hestonExotics <- exotics(marketHeston, 1)
 row("down-and-out call K 100, B 90: SLV", slvExotics[["downOut"]], 4)
 row("                     quoting Heston", hestonExotics[["downOut"]], 4)
 row("double no-touch 90 / 110: SLV", slvExotics[["doubleNoTouch"]], 4)

@@ -9,31 +9,31 @@ HestonLocalVolSurface(referenceDate, maturityDate, hestonProcess)
 \arguments{
 \item{referenceDate}{valuation date; times count from it in years.}
 
-\item{maturityDate}{last date of the table, after `referenceDate`.}
+\item{maturityDate}{last date of the table, after \code{referenceDate}.}
 
-\item{hestonProcess}{a [HestonProcess-class] object; its "mixingFactor"
+\item{hestonProcess}{a \linkS4class{HestonProcess} object; its "mixingFactor"
 is ignored: the surface is that of the pure Heston model.}
 }
 \value{
-A surface object with the method `localVol(t, s)`.
+A surface object with the method \code{localVol(t, s)}.
 }
 \description{
 Tabulates the Dupire local volatility implied by the pure Heston model
-`hestonProcess` (no leverage): on one time step per week up to
-`maturityDate` (52 x T steps, truncated; a single step at maturity when
+\code{hestonProcess} (no leverage): on one time step per week up to
+\code{maturityDate} (52 x T steps, truncated; a single step at maturity when
 that is within the first week) and, at each step, on the 101 spot levels
 of QuantLib's risk-neutral density grid. Where Dupire's formula fails, the
 long-run volatility sqrt(theta) stands in.
 }
 \details{
 All the work is done here: it takes seconds per month of maturity, and
-calls the rate functions of `hestonProcess`, which the surface does not
-keep. Its method `localVol(t, s)` interpolates in the table, linearly in
+calls the rate functions of \code{hestonProcess}, which the surface does not
+keep. Its method \code{localVol(t, s)} interpolates in the table, linearly in
 time and in spot, and never calls R. Times before the first step or after
 maturity take the values of the first or last step, spots outside a step's
 grid the value at its edge; a negative time is an error.
 
-`lv <- surface$localVol` gives a local volatility function of (t, s) that
+\code{lv <- surface$localVol} gives a local volatility function of (t, s) that
 the SLV models can be calibrated to.
 }
 \examples{
@@ -44,5 +44,5 @@ surface <- HestonLocalVolSurface(Sys.Date(), Sys.Date() + 30, process)
 surface$localVol(0.05, 100)
 }
 \seealso{
-[HestonSLVFDMModel()], [HestonSLVMCModel()]
+\code{\link[=HestonSLVFDMModel]{HestonSLVFDMModel()}}, \code{\link[=HestonSLVMCModel]{HestonSLVMCModel()}}
 }

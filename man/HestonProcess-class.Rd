@@ -5,8 +5,8 @@
 \alias{HestonProcess-class}
 \title{A Heston process}
 \description{
-Describes the Heston model of the spot: its risk-free zero rate `r(t)` and
-dividend yield `q(t)` as R functions of the year fraction `t` from the
+Describes the Heston model of the spot: its risk-free zero rate \code{r(t)} and
+dividend yield \code{q(t)} as R functions of the year fraction \code{t} from the
 reference date (continuously compounded, Actual/365 Fixed), the spot level
 and the five Heston parameters, with the mixing factor of the stochastic
 local volatility dynamics.
@@ -33,7 +33,7 @@ local volatility dynamics.
 \item{\code{mixingFactor}}{factor in (0, 1] of the volatility of the variance in
 the stochastic local volatility models and pricers: 1 (the default) for
 the full Heston dynamics of the variance, towards 0 for the local
-volatility limit. The pure Heston model of [HestonLocalVolSurface()]
+volatility limit. The pure Heston model of \code{\link[=HestonLocalVolSurface]{HestonLocalVolSurface()}}
 ignores it. An object saved before the slot existed behaves as with 1.}
 }}
 

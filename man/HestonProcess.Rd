@@ -20,7 +20,7 @@ HestonProcess(
 \item{spot}{spot level of the underlying (positive).}
 
 \item{r, q}{risk-free zero rate and dividend yield, continuously compounded:
-either a number (a flat curve) or an R function of the year fraction `t`
+either a number (a flat curve) or an R function of the year fraction \code{t}
 from the reference date (Actual/365 Fixed) returning one number.}
 
 \item{kappa}{speed of mean reversion of the variance (positive).}
@@ -29,24 +29,24 @@ from the reference date (Actual/365 Fixed) returning one number.}
 
 \item{sigma}{volatility of the variance (positive).}
 
-\item{rho}{correlation of spot and variance, in \[-1, 1\].}
+\item{rho}{correlation of spot and variance, in [-1, 1].}
 
 \item{v0}{initial variance (positive).}
 
 \item{mixingFactor}{factor in (0, 1] by which the stochastic local
-volatility models and pricers scale `sigma`: 1 for the full Heston
+volatility models and pricers scale \code{sigma}: 1 for the full Heston
 dynamics of the variance, small for dynamics close to the local
 volatility limit (the leverage function is calibrated for the factor, so
 vanillas still reprice while exotics move between the two limits).}
 }
 \value{
-A valid [HestonProcess-class] object. The object may still be
-  changed by slot assignment (`process@rho <- 0.5`), which R does not check;
-  the pricers and models then refuse impossible values with QuantLib's
-  messages.
+A valid \linkS4class{HestonProcess} object. The object may still be
+changed by slot assignment (\code{process@rho <- 0.5}), which R does not check;
+the pricers and models then refuse impossible values with QuantLib's
+messages.
 }
 \description{
-Creates a [HestonProcess-class] object: the spot level, the rate curves and
+Creates a \linkS4class{HestonProcess} object: the spot level, the rate curves and
 the five parameters of the Heston model
 \deqn{dS = (r - q) S dt + \sqrt{v} S dW_1,\quad
       dv = \kappa (\theta - v) dt + \sigma \sqrt{v} dW_2,\quad
@@ -64,5 +64,5 @@ HestonProcess(spot = 100, r = 0.03, q = function(t) 0.01 + 0.002 * t,
 HestonProcess(mixingFactor = 0.5)
 }
 \seealso{
-[hestonSLVOptionPricer()], which prices options on it.
+\code{\link[=hestonSLVOptionPricer]{hestonSLVOptionPricer()}}, which prices options on it.
 }

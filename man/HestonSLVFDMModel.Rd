@@ -7,7 +7,7 @@
 HestonSLVFDMModel(referenceDate, endDate, localVol, hestonProcess, params)
 }
 \arguments{
-\item{referenceDate}{valuation date (a `Date`); times count from it in
+\item{referenceDate}{valuation date (a \code{Date}); times count from it in
 years (Actual/365 Fixed).}
 
 \item{endDate}{last date of the calibration.}
@@ -15,39 +15,39 @@ years (Actual/365 Fixed).}
 \item{localVol}{the local volatility to reproduce, a function of
 (time, spot) returning one number.}
 
-\item{hestonProcess}{a [HestonProcess-class] object; the leverage is
+\item{hestonProcess}{a \linkS4class{HestonProcess} object; the leverage is
 calibrated for its "mixingFactor", which scales the vol of variance.}
 
-\item{params}{a [HestonSLVFDMParams-class] object: "xGrid" at least 2 and
+\item{params}{a \linkS4class{HestonSLVFDMParams} object: "xGrid" at least 2 and
 "vGrid" at least 1; "Log" is the stable transformation.}
 }
 \value{
-A model object with the method `leverageFunction(t, s)`.
+A model object with the method \code{leverageFunction(t, s)}.
 }
 \description{
 Calibrates the leverage function L(t, s) of the Heston stochastic local
 volatility model, whose spot follows
 dS = (r - q) S dt + L(t, S) sqrt(v) S dW, so that the model reproduces
-the local volatility `localVol`: L(t, s)^2 E[v | S(t) = s] = sigma(t, s)^2.
+the local volatility \code{localVol}: L(t, s)^2 E[v | S(t) = s] = sigma(t, s)^2.
 The forward (Fokker-Planck) equation of the joint density of spot and
 variance is solved by QuantLib's finite differences.
 }
 \details{
 The calibration is lazy: creating the model calls no R function; the first
-`leverageFunction(t, s)` call calibrates (calling `localVol` and the rate
-functions of `hestonProcess` many times), later calls only read the
+\code{leverageFunction(t, s)} call calibrates (calling \code{localVol} and the rate
+functions of \code{hestonProcess} many times), later calls only read the
 calibrated surface. A call that fails, with an R error in one of the
-functions or with `NaN`, leaves the model uncalibrated, and the next call
-tries again. `leverageFunction` returns `NaN` where QuantLib refuses: a
+functions or with \code{NaN}, leaves the model uncalibrated, and the next call
+tries again. \code{leverageFunction} returns \code{NaN} where QuantLib refuses: a
 negative time, or an end date that is not after the reference date.
 Beyond the end date and the calibrated spot range the surface is
 extrapolated.
 
-Bind the method once, `lev <- model$leverageFunction`, and call `lev(t, s)`:
-that is several times faster than `model$leverageFunction(t, s)` and can be
-passed directly as the leverage function of [hestonSLVOptionPricer_()].
+Bind the method once, \code{lev <- model$leverageFunction}, and call \code{lev(t, s)}:
+that is several times faster than \code{model$leverageFunction(t, s)} and can be
+passed directly as the leverage function of \code{\link[=hestonSLVOptionPricer_]{hestonSLVOptionPricer_()}}.
 
-The model holds `localVol` and the rate functions until it is garbage
+The model holds \code{localVol} and the rate functions until it is garbage
 collected. It cannot be saved and restored with the workspace.
 }
 \examples{
@@ -69,5 +69,5 @@ lev <- model$leverageFunction
 lev(0.05, 100)
 }
 \seealso{
-[HestonSLVMCModel()], [HestonLocalVolSurface()]
+\code{\link[=HestonSLVMCModel]{HestonSLVMCModel()}}, \code{\link[=HestonLocalVolSurface]{HestonLocalVolSurface()}}
 }

@@ -51,7 +51,7 @@ the maximum and decay towards the minimum.}
 \item{x0Density}{concentration of the spot grid around the spot.}
 
 \item{localVolEpsProb}{probability below which the local volatility is not
-used to set up the spot grid, in \[0, 1\].}
+used to set up the spot grid, in [0, 1].}
 
 \item{maxIntegrationIterations}{iterations allowed to integrate the density.}
 
@@ -67,24 +67,43 @@ variance grid around v0 and at its bounds (non-negative).}
 not computed but extrapolated (non-negative).}
 }
 \value{
-A valid [HestonSLVFDMParams-class] object.
+A valid \linkS4class{HestonSLVFDMParams} object.
 }
 \description{
-Creates a [HestonSLVFDMParams-class] object: the numerical settings with
+Creates a \linkS4class{HestonSLVFDMParams} object: the numerical settings with
 which a Heston SLV model calibrates its leverage function by solving the
 Fokker-Planck equation of the SLV process with finite differences.
 }
 \details{
-The defaults use the "Log" variance transformation, which keeps the
-leverage of a model calibrated to its own Heston local volatility within a
-few 1e-3 of 1 on a 101 x 201 grid ("Plain" drifts by several percent within
-a year); finer grids (301 x 601) bring that below 1e-4 at several times the
-cost. They are provisional and will be tuned by measuring calibrations.
+The defaults were chosen by calibrating the SLV model to the local
+volatility of its own Heston model (kappa 1, theta 0.04, sigma 0.3,
+rho -0.5, v0 0.04, which satisfies Feller's condition), where the exact
+leverage is 1, and measuring max |L - 1| within one standard deviation of
+the money at a quarter, half, three quarters and all of the horizon, on one
+core (\code{bench/calibration-defaults.R}):\tabular{lll}{
+   xGrid x vGrid \tab 90 days: seconds, error \tab 1 year: seconds, error \cr
+   51 x 51 \tab 0.4, 0.062 \tab 0.6, 0.072 \cr
+   101 x 101 \tab 1.1, 0.016 \tab 1.8, 0.014 \cr
+   101 x 201 (default) \tab 1.7, 0.0045 \tab 2.5, 0.0047 \cr
+   201 x 201 \tab 4.2, 0.0035 \tab 6.6, 0.0033 \cr
+}
+
+
+The variance grid matters most; the "Log" variance transformation is the
+stable one ("Plain" drifts by several percent within a year).
+
+The Fokker-Planck calibration is unstable when the Heston process violates
+Feller's condition \eqn{2 \kappa \theta \ge \sigma^2}{2 kappa theta >= sigma^2}
+by far: for the benchmark model of \code{\link[=HestonProcess]{HestonProcess()}}
+(2 kappa theta = 0.13, sigma^2 = 0.33) over 90 days the default grid
+still gives an error of 0.022, but a 201 x 201 grid gives a leverage off
+by 10. Check the leverage of such a model (with \code{\link[=plotLeverage]{plotLeverage()}}) or
+calibrate it by Monte Carlo (\code{\link[=HestonSLVMCParams]{HestonSLVMCParams()}}).
 }
 \examples{
 HestonSLVFDMParams()
 HestonSLVFDMParams(xGrid = 301, vGrid = 601)
 }
 \seealso{
-[HestonSLVMCParams()] for the Monte Carlo calibration.
+\code{\link[=HestonSLVMCParams]{HestonSLVMCParams()}} for the Monte Carlo calibration.
 }

@@ -7,7 +7,7 @@
 HestonSLVMCModel(referenceDate, endDate, localVol, hestonProcess, params)
 }
 \arguments{
-\item{referenceDate}{valuation date (a `Date`); times count from it in
+\item{referenceDate}{valuation date (a \code{Date}); times count from it in
 years (Actual/365 Fixed).}
 
 \item{endDate}{last date of the calibration.}
@@ -15,28 +15,28 @@ years (Actual/365 Fixed).}
 \item{localVol}{the local volatility to reproduce, a function of
 (time, spot) returning one number.}
 
-\item{hestonProcess}{a [HestonProcess-class] object; the leverage is
+\item{hestonProcess}{a \linkS4class{HestonProcess} object; the leverage is
 calibrated for its "mixingFactor", which scales the vol of variance.}
 
-\item{params}{a [HestonSLVMCParams-class] object: "qmc" chooses Sobol
-(`TRUE`) or Mersenne-Twister (`FALSE`) numbers; "timeStepsPerYear",
+\item{params}{a \linkS4class{HestonSLVMCParams} object: "qmc" chooses Sobol
+(\code{TRUE}) or Mersenne-Twister (\code{FALSE}) numbers; "timeStepsPerYear",
 "nBins" and "calibrationPaths" are counts, their fractions dropped;
 "calibrationPaths" must be at least 1.}
 }
 \value{
-A model object with the method `leverageFunction(t, s)`.
+A model object with the method \code{leverageFunction(t, s)}.
 }
 \description{
 Calibrates the leverage function L(t, s) of the Heston stochastic local
-volatility model to the local volatility `localVol`, as
-[HestonSLVFDMModel()] does, by QuantLib's Monte Carlo method: paths of the
+volatility model to the local volatility \code{localVol}, as
+\code{\link[=HestonSLVFDMModel]{HestonSLVFDMModel()}} does, by QuantLib's Monte Carlo method: paths of the
 SLV process are simulated step by step and binned by spot level, and L is
 set in each bin from the mean variance of its paths.
 }
 \details{
 The random numbers start from a fixed seed, so equal inputs give equal
-leverage functions. Laziness, `NaN`, extrapolation and lifetime are as for
-[HestonSLVFDMModel()].
+leverage functions. Laziness, \code{NaN}, extrapolation and lifetime are as for
+\code{\link[=HestonSLVFDMModel]{HestonSLVFDMModel()}}.
 }
 \examples{
 process <- new("HestonProcess", r = function(t) 0.02, q = function(t) 0,
@@ -50,5 +50,5 @@ lev <- model$leverageFunction
 lev(0.05, 100)
 }
 \seealso{
-[HestonSLVFDMModel()], [HestonLocalVolSurface()]
+\code{\link[=HestonSLVFDMModel]{HestonSLVFDMModel()}}, \code{\link[=HestonLocalVolSurface]{HestonLocalVolSurface()}}
 }

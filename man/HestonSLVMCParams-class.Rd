@@ -10,7 +10,7 @@ Settings of the Monte Carlo calibration of the leverage function
 \section{Slots}{
 
 \describe{
-\item{\code{qmc}}{`TRUE` for Sobol quasi-random numbers, `FALSE` for
+\item{\code{qmc}}{\code{TRUE} for Sobol quasi-random numbers, \code{FALSE} for
 Mersenne-Twister pseudo-random numbers.}
 
 \item{\code{timeStepsPerYear}}{time steps per year of the simulation.}

@@ -7,12 +7,12 @@
 HestonSLVMCParams(
   qmc = TRUE,
   timeStepsPerYear = 182,
-  nBins = 201,
-  calibrationPaths = 2^15
+  nBins = 101,
+  calibrationPaths = 2^14
 )
 }
 \arguments{
-\item{qmc}{`TRUE` for Sobol quasi-random numbers, `FALSE` for
+\item{qmc}{\code{TRUE} for Sobol quasi-random numbers, \code{FALSE} for
 Mersenne-Twister pseudo-random numbers (both with a fixed seed).}
 
 \item{timeStepsPerYear}{time steps per year of the simulation (at least 1).}
@@ -22,19 +22,26 @@ Mersenne-Twister pseudo-random numbers (both with a fixed seed).}
 \item{calibrationPaths}{simulated paths (at least 1).}
 }
 \value{
-A valid [HestonSLVMCParams-class] object.
+A valid \linkS4class{HestonSLVMCParams} object.
 }
 \description{
-Creates a [HestonSLVMCParams-class] object: the simulation settings with
+Creates a \linkS4class{HestonSLVMCParams} object: the simulation settings with
 which a Heston SLV model calibrates its leverage function from simulated
-paths binned by spot level. The defaults (Sobol numbers, 182 steps a year,
-201 bins, 2^15 paths) calibrate a one-year model in a few seconds; they
-are provisional and will be tuned by measuring calibrations.
+paths binned by spot level. The defaults (Sobol numbers, 182 steps a
+year, 101 bins, 2^14 paths) were chosen by measurement, on one core, as for
+\code{\link[=HestonSLVFDMParams]{HestonSLVFDMParams()}} (\code{bench/calibration-defaults.R}): calibrated to the
+local volatility of its own Heston model, the leverage is within 0.03 of 1
+around the money, in about 3 s over 90 days and 9 s over a year. More paths or
+bins did not reduce that error in the measurement (2^15 paths and 201 bins:
+0.029 and 0.059, in 6 s and 20 s); 52 steps a year take a quarter of the
+time for an error of 0.036 and 0.045. The Monte Carlo calibration stays
+stable where Feller's condition fails: 0.08 for the benchmark model of
+\code{\link[=HestonProcess]{HestonProcess()}} over 90 days.
 }
 \examples{
 HestonSLVMCParams()
 HestonSLVMCParams(qmc = FALSE, calibrationPaths = 2^16)
 }
 \seealso{
-[HestonSLVFDMParams()] for the Fokker-Planck calibration.
+\code{\link[=HestonSLVFDMParams]{HestonSLVFDMParams()}} for the Fokker-Planck calibration.
 }

@@ -12,13 +12,23 @@ functions are plain R functions; the numerical work (finite differences,
 Monte Carlo, calibration, root finding) is done by QuantLib.
 }
 \details{
-The package's compiled core is the Rcpp module `HestonSLVModule`
-([skarvelModule()]). Its functions are reached through R functions of the
-same names with fixed arguments, such as [hestonSLVOptionPricer_()] and
-[bsDoubleNoTouchBarrierPricer()].
+The road from market quotes to an exotic price: \code{\link[=localVolFromImpliedVols]{localVolFromImpliedVols()}}
+turns implied volatility quotes into a local volatility; \code{\link[=HestonProcess]{HestonProcess()}}
+and \code{\link[=HestonSLVFDMModel]{HestonSLVFDMModel()}} (or \code{\link[=HestonSLVMCModel]{HestonSLVMCModel()}}) calibrate the leverage
+to it; the pricers \code{\link[=hestonSLVOptionPricer]{hestonSLVOptionPricer()}}, \code{\link[=hestonSLVBarrierPricer]{hestonSLVBarrierPricer()}},
+\code{\link[=hestonSLVDoubleNoTouchBarrierPricer]{hestonSLVDoubleNoTouchBarrierPricer()}} and \code{\link[=hestonSLVForwardOptionPricer]{hestonSLVForwardOptionPricer()}}
+take the calibrated model as their leverage, with named arguments,
+defaults and vectors of strikes, maturities or barriers;
+\code{\link[=plotLeverage]{plotLeverage()}} and \code{\link[=plotLocalVol]{plotLocalVol()}} draw the surfaces. The vignette
+walks that road: \code{vignette("skarvel", package = "Skarvel")}.
+
+The package's compiled core is the Rcpp module \code{HestonSLVModule}
+(\code{\link[=skarvelModule]{skarvelModule()}}). Its functions are also reached through R functions of
+the same names with fixed arguments taken by position, such as
+\code{\link[=hestonSLVOptionPricer_]{hestonSLVOptionPricer_()}}.
 
 Times are year fractions from the reference date under the Actual/365
-(Fixed) day count. Dates are R `Date` values (or day counts since
+(Fixed) day count. Dates are R \code{Date} values (or day counts since
 1970-01-01). Whether an option has expired is judged against today's date.
 }
 \author{

@@ -8,7 +8,7 @@ asLeverageFunction(x)
 }
 \arguments{
 \item{x}{an R function of (time, spot), a single number, a
-[leverageTable()], or an object with a `leverageFunction(t, s)` method.}
+\code{\link[=leverageTable]{leverageTable()}}, or an object with a \code{leverageFunction(t, s)} method.}
 }
 \value{
 An R function of (time, spot).
@@ -16,11 +16,11 @@ An R function of (time, spot).
 \description{
 Turns what a pricer accepts as its leverage into the R function of
 (t, s) that the library calls: a function is returned as it is, a single
-number becomes a constant leverage, a [leverageTable()] its interpolating
+number becomes a constant leverage, a \code{\link[=leverageTable]{leverageTable()}} its interpolating
 function, and an object with a
-`leverageFunction` method (a calibrated SLV model of this package) gives
+\code{leverageFunction} method (a calibrated SLV model of this package) gives
 that method, bound once. A bound method costs about 1.25 us a call against
-about 8 us for `model$leverageFunction(t, s)`, which looks the method up on
+about 8 us for \code{model$leverageFunction(t, s)}, which looks the method up on
 every call; a pricer calls its leverage some ten thousand times.
 }
 \examples{

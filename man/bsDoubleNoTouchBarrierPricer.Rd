@@ -45,7 +45,7 @@ bsDoubleNoTouchBarrierPricer(
 }
 \value{
 For one option, a list with the single entry "value"; for several,
-  a data frame with one row per option: the vectorised inputs, then "value".
+a data frame with one row per option: the vectorised inputs, then "value".
 }
 \description{
 Prices European double-barrier options (the double no-touch is a
@@ -56,7 +56,7 @@ constant volatility.
 \details{
 The arguments stand in the order of the module's function of the same name,
 so that a call with all thirteen by position is the module's own call.
-`barrierLo`, `barrierHi`, `strike` and `maturityDate` may hold several
+\code{barrierLo}, \code{barrierHi}, \code{strike} and \code{maturityDate} may hold several
 values (each of length 1 or of one common length): one option is priced per
 element.
 }

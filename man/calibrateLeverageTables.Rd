@@ -14,36 +14,36 @@ calibrateLeverageTables(
 }
 \arguments{
 \item{underlyings}{a data frame, one underlying per row, with the columns
-`endDate` (last date of the calibration), `localVol` (a list column of
-local volatility functions of (t, s)), `spot`, `kappa`, `theta`, `sigma`,
-`rho`, `v0` and optionally `r` and `q` (numbers, or list columns of
-functions of t; 0 when absent) and `underlying` (the names of the
+\code{endDate} (last date of the calibration), \code{localVol} (a list column of
+local volatility functions of (t, s)), \code{spot}, \code{kappa}, \code{theta}, \code{sigma},
+\code{rho}, \code{v0} and optionally \code{r} and \code{q} (numbers, or list columns of
+functions of t; 0 when absent) and \code{underlying} (the names of the
 result).}
 
 \item{params}{the settings of the calibration, common to every row: a
-[HestonSLVFDMParams-class] object calibrates by Fokker-Planck finite
-differences ([HestonSLVFDMModel()]), a [HestonSLVMCParams-class] object
-by Monte Carlo ([HestonSLVMCModel()]).}
+\linkS4class{HestonSLVFDMParams} object calibrates by Fokker-Planck finite
+differences (\code{\link[=HestonSLVFDMModel]{HestonSLVFDMModel()}}), a \linkS4class{HestonSLVMCParams} object
+by Monte Carlo (\code{\link[=HestonSLVMCModel]{HestonSLVMCModel()}}).}
 
 \item{times}{year fractions of the table; by default 26 equal steps from 0
-to each row's `endDate`.}
+to each row's \code{endDate}.}
 
 \item{moneyness}{spot levels of the table as multiples of each row's
-`spot`.}
+\code{spot}.}
 
 \item{referenceDate}{valuation date of the calibration.}
 }
 \value{
-A list of [leverageTable()] objects, one per row, named by
-  `underlyings$underlying` when present.
+A list of \code{\link[=leverageTable]{leverageTable()}} objects, one per row, named by
+\code{underlyings$underlying} when present.
 }
 \description{
-Calibrates an SLV model for every row of `underlyings` (one underlying per
+Calibrates an SLV model for every row of \code{underlyings} (one underlying per
 row, with its Heston parameters and local volatility) and tabulates its
-leverage into a portable [leverageTable()]. The rows are spread over the
-current plan of the `future` framework, as [priceBook()] does; each result
+leverage into a portable \code{\link[=leverageTable]{leverageTable()}}. The rows are spread over the
+current plan of the \code{future} framework, as \code{\link[=priceBook]{priceBook()}} does; each result
 is the table that calibrating that row alone gives. Wrapped in
-`progressr::with_progress()`, the call shows a progress bar.
+\code{progressr::with_progress()}, the call shows a progress bar.
 }
 \examples{
 underlyings <- data.frame(underlying = c("ABC", "XYZ"), spot = c(100, 50),
@@ -56,5 +56,5 @@ tables <- calibrateLeverageTables(underlyings,
 tables$XYZ
 }
 \seealso{
-[priceBook()], which takes such a list as its leverage.
+\code{\link[=priceBook]{priceBook()}}, which takes such a list as its leverage.
 }

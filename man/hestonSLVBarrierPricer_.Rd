@@ -22,7 +22,7 @@ hestonSLVBarrierPricer_(
 )
 }
 \arguments{
-\item{referenceDate}{valuation date (a `Date`); times count from it.}
+\item{referenceDate}{valuation date (a \code{Date}); times count from it.}
 
 \item{barrier}{barrier level.}
 
@@ -36,7 +36,7 @@ hestonSLVBarrierPricer_(
 
 \item{maturityDate}{maturity date (European exercise).}
 
-\item{hestonProcess}{a [HestonProcess-class] object; its "mixingFactor"
+\item{hestonProcess}{a \linkS4class{HestonProcess} object; its "mixingFactor"
 scales the vol of variance, so a calibrated leverage function should come
 from a model calibrated with the same factor.}
 
@@ -52,7 +52,7 @@ from a model calibrated with the same factor.}
 }
 \value{
 A list with "value", "delta", "gamma", "theta" (per year) and
-  "impliedVol" (`NaN` when no volatility reproduces the value).
+"impliedVol" (\code{NaN} when no volatility reproduces the value).
 }
 \description{
 Prices a European single-barrier option with a rebate on a call or put by
@@ -63,13 +63,13 @@ it.
 \details{
 A knock-out is solved directly. A knock-in is priced as vanilla + rebate -
 knock-out, each leg under the same leverage function (the vanilla leg on
-the full grid, the rebate leg on a grid of `max(20, xGrid / 4)` by
-`max(10, vGrid / 4)` points). A knock-out's rebate is paid when the barrier
+the full grid, the rebate leg on a grid of \code{max(20, xGrid / 4)} by
+\code{max(10, vGrid / 4)} points). A knock-out's rebate is paid when the barrier
 is hit, a knock-in's at maturity if the barrier was never hit.
 
 The implied volatility is searched in brackets of width 0.01 from 1e-4 up to
 about 2.0001, lowest first, since a barrier price need not be monotonic in
-the volatility; it is `NaN` when no bracket holds a root or the option has
+the volatility; it is \code{NaN} when no bracket holds a root or the option has
 expired.
 
 All arguments are required and are used in the order given.
@@ -83,5 +83,5 @@ hestonSLVBarrierPricer_(Sys.Date(), 90, 0, "DOWNOUT", 100, "CALL",
                         50, 50, 25, 0, "Douglas")
 }
 \seealso{
-[hestonSLVOptionPricer_()] for the vanilla option on the same grid.
+\code{\link[=hestonSLVOptionPricer_]{hestonSLVOptionPricer_()}} for the vanilla option on the same grid.
 }

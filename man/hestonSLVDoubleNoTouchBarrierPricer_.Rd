@@ -25,7 +25,7 @@ hestonSLVDoubleNoTouchBarrierPricer_(
 )
 }
 \arguments{
-\item{referenceDate}{valuation date (a `Date`); times count from it.}
+\item{referenceDate}{valuation date (a \code{Date}); times count from it.}
 
 \item{barrierLo, barrierHi}{lower and upper barriers.}
 
@@ -41,7 +41,7 @@ hestonSLVDoubleNoTouchBarrierPricer_(
 
 \item{maturityDate}{maturity date (European exercise).}
 
-\item{hestonProcess}{a [HestonProcess-class] object; its "mixingFactor"
+\item{hestonProcess}{a \linkS4class{HestonProcess} object; its "mixingFactor"
 scales the vol of variance, so a calibrated leverage function should come
 from a model calibrated with the same factor.}
 
@@ -68,8 +68,8 @@ barrier options are supported".
 The engine pays the payoff at maturity where no barrier was touched: a
 "CASHORNOTHING" "CALL" pays 1 only if the spot ends above the strike. The
 double no-touch, which pays 1 whenever neither barrier was touched, is
-therefore a "KNOCKOUT" cash-or-nothing call struck at or below `barrierLo`
-(0 serves). [bsDoubleNoTouchBarrierPricer()] prices cash-or-nothing
+therefore a "KNOCKOUT" cash-or-nothing call struck at or below \code{barrierLo}
+(0 serves). \code{\link[=bsDoubleNoTouchBarrierPricer]{bsDoubleNoTouchBarrierPricer()}} prices cash-or-nothing
 payoffs with QuantLib's binary engine, which pays the double no-touch
 whatever the strike and option type.
 
@@ -88,6 +88,6 @@ hestonSLVDoubleNoTouchBarrierPricer_(Sys.Date(), 80, 120, 0, "KNOCKOUT", 0,
                                      "Hundsdorfer")
 }
 \seealso{
-[bsDoubleNoTouchBarrierPricer()] for the same option under
-  Black-Scholes.
+\code{\link[=bsDoubleNoTouchBarrierPricer]{bsDoubleNoTouchBarrierPricer()}} for the same option under
+Black-Scholes.
 }

@@ -5,18 +5,18 @@
 \title{Forward-start option under Heston stochastic local volatility}
 \usage{
 hestonSLVForwardOptionPricer(
-  referenceDate,
-  moneyness,
+  referenceDate = Sys.Date(),
+  moneyness = 1,
   resetDate,
-  optionType,
+  optionType = "CALL",
   maturityDate,
-  nPaths,
+  nPaths = 2048,
   hestonProcess,
-  leverageFct
+  leverageFct = 1
 )
 }
 \arguments{
-\item{referenceDate}{valuation date (a `Date`); times count from it.}
+\item{referenceDate}{valuation date (a \code{Date}); times count from it.}
 
 \item{moneyness}{strike as a fraction of the spot on the reset date.}
 
@@ -28,41 +28,60 @@ hestonSLVForwardOptionPricer(
 
 \item{nPaths}{number of antithetic pairs of paths to simulate.}
 
-\item{hestonProcess}{a [HestonProcess-class] object; its "mixingFactor"
+\item{hestonProcess}{a \linkS4class{HestonProcess} object; its "mixingFactor"
 scales the vol of variance, so a calibrated leverage function should come
 from a model calibrated with the same factor.}
 
-\item{leverageFct}{leverage function of (time, spot).}
+\item{leverageFct}{leverage of the SLV model: an R function of
+(time, spot), a single number (1 is the pure Heston model) or a calibrated
+model with a \code{leverageFunction} method (see \code{\link[=asLeverageFunction]{asLeverageFunction()}}).}
 }
 \value{
-A list with "value" (the discounted mean payoff) and "impliedVol"
-  (`NaN` when no volatility reproduces the value, or when the option's
-  terms are not those of a forward-start option QuantLib accepts: a reset
-  date before today or not before maturity, a moneyness not above 0).
+For one option, a list with "value" (the discounted mean payoff)
+and "impliedVol" (\code{NaN} when no volatility reproduces the value, or when
+the option's terms are not those of a forward-start option QuantLib
+accepts: a reset date before today or not before maturity, a moneyness
+not above 0); for several, a data frame with one row per option: the
+vectorised inputs, then those two columns.
 }
 \description{
 Prices a European forward-start option, whose strike is fixed on the reset
-date at `moneyness` times the spot of that day, by quasi-Monte Carlo
+date at \code{moneyness} times the spot of that day, by quasi-Monte Carlo
 simulation of the Heston stochastic local volatility process (Sobol numbers
 with a Brownian bridge, antithetic pairs, about 51 time steps a year), and
 finds the Black-Scholes volatility at which QuantLib's analytic forward-start
 engine gives the same value.
 }
 \details{
-All arguments are required and are used in the order given. The Sobol
-sequence starts afresh on every call, so the same inputs give the same value
-up to a maturity of about 18.6 years (950 time steps); beyond that QuantLib
-draws part of the sequence's direction numbers at random on each call.
+The arguments stand in the order of the module's function of the same name,
+so that a call with all eight by position is the module's own call; all but
+the dates and the model have defaults. \code{moneyness}, \code{resetDate},
+\code{optionType} and \code{maturityDate} may hold several values (each of length 1
+or of one common length): one option is priced per element.
 
-Every time step of every path calls `leverageFct` once and each of the two
-rate functions of `hestonProcess` twice, so the cost grows with
-`nPaths` times the maturity in years.
+The Sobol sequence starts afresh on every call, so the same inputs give the
+same value up to a maturity of about 18.6 years (950 time steps); beyond
+that QuantLib draws part of the sequence's direction numbers at random on
+each call. With the default 2048 antithetic pairs, an at-the-money call
+reset in six months and maturing in a year on the benchmark model of
+\code{\link[=HestonProcess]{HestonProcess()}} (r = 0.02, q = 0.01) is within 0.015 of its value on
+32768 pairs (0.05 volatility points), in about 1.2 s; 1024 pairs halve the
+time for an error of 0.02.
+
+Every time step of every path calls \code{leverageFct} once and each of the two
+rate functions of \code{hestonProcess} twice, so the cost grows with
+\code{nPaths} times the maturity in years.
 }
 \examples{
-process <- new("HestonProcess", r = function(t) 0.02, q = function(t) 0,
-               spot = 100, kappa = 1.5, theta = 0.04, sigma = 0.3,
-               rho = -0.6, v0 = 0.04)
+process <- HestonProcess(r = 0.02, kappa = 1.5, theta = 0.04, sigma = 0.3,
+                         rho = -0.6, v0 = 0.04)
+hestonSLVForwardOptionPricer(resetDate = Sys.Date() + 91,
+                             maturityDate = Sys.Date() + 182, nPaths = 256,
+                             hestonProcess = process)
 hestonSLVForwardOptionPricer(Sys.Date(), 1, Sys.Date() + 91, "CALL",
-                             Sys.Date() + 182, 200, process,
-                             function(t, s) 1)
+                             Sys.Date() + 182, 256, process, function(t, s) 1)
+hestonSLVForwardOptionPricer(moneyness = c(0.9, 1, 1.1),
+                             resetDate = Sys.Date() + 91,
+                             maturityDate = Sys.Date() + 182, nPaths = 256,
+                             hestonProcess = process)
 }

@@ -20,7 +20,7 @@ hestonSLVOptionPricer(
 )
 }
 \arguments{
-\item{referenceDate}{valuation date (a `Date`); times count from it.}
+\item{referenceDate}{valuation date (a \code{Date}); times count from it.}
 
 \item{strike}{strike of the option.}
 
@@ -30,13 +30,13 @@ hestonSLVOptionPricer(
 
 \item{maturityDate}{maturity date.}
 
-\item{hestonProcess}{a [HestonProcess-class] object; its "mixingFactor"
+\item{hestonProcess}{a \linkS4class{HestonProcess} object; its "mixingFactor"
 scales the vol of variance, so a calibrated leverage function should come
 from a model calibrated with the same factor.}
 
 \item{leverageFct}{leverage of the SLV model: an R function of
 (time, spot), a single number (1 is the pure Heston model) or a calibrated
-model with a `leverageFunction` method (see [asLeverageFunction()]).}
+model with a \code{leverageFunction} method (see \code{\link[=asLeverageFunction]{asLeverageFunction()}}).}
 
 \item{tGrid, xGrid, vGrid}{time steps, spot and variance grid points.}
 
@@ -48,28 +48,28 @@ model with a `leverageFunction` method (see [asLeverageFunction()]).}
 }
 \value{
 For one option, a list with "value", "delta", "gamma", "theta" (per
-  year) and "impliedVol" (`NaN` when no volatility reproduces the value);
-  for several, a data frame with one row per option: the vectorised inputs,
-  then those five columns.
+year) and "impliedVol" (\code{NaN} when no volatility reproduces the value);
+for several, a data frame with one row per option: the vectorised inputs,
+then those five columns.
 }
 \description{
 Prices European or American options by QuantLib's finite-difference Heston
 engine with a leverage function, and inverts each price into a
 Black-Scholes implied volatility. The arguments stand in the order of
-[hestonSLVOptionPricer_()]; all but the option's strike, maturity and
+\code{\link[=hestonSLVOptionPricer_]{hestonSLVOptionPricer_()}}; all but the option's strike, maturity and
 model have defaults.
 }
 \details{
-`strike`, `optionType` and `maturityDate` may hold several values (each of
+\code{strike}, \code{optionType} and \code{maturityDate} may hold several values (each of
 length 1 or of one common length): one option is priced per element.
 
 The default grid (25 time steps, 100 spot and 50 variance points, no
 damping, "ModifiedCraigSneyd") prices the at-the-money call of the benchmark
-model of [HestonProcess()] within 7e-4 of its semi-analytic value at three
+model of \code{\link[=HestonProcess]{HestonProcess()}} within 7e-4 of its semi-analytic value at three
 months and at one year, in well under 0.1 s. Away from the money the error
 grows to about 2e-2 for strikes of 70 and 80 (deep in-the-money calls); it
-falls with the spot grid first: `xGrid = 200` brings it to about 6e-3 over
-strikes 70 to 140 at twice the cost (`bench/vanilla-grid.R` measures it).
+falls with the spot grid first: \code{xGrid = 200} brings it to about 6e-3 over
+strikes 70 to 140 at twice the cost (\code{bench/vanilla-grid.R} measures it).
 }
 \examples{
 process <- HestonProcess(r = 0.02)

@@ -20,7 +20,7 @@ hestonSLVOptionPricer_(
 )
 }
 \arguments{
-\item{referenceDate}{valuation date (a `Date`); times count from it.}
+\item{referenceDate}{valuation date (a \code{Date}); times count from it.}
 
 \item{strike}{strike of the option.}
 
@@ -30,7 +30,7 @@ hestonSLVOptionPricer_(
 
 \item{maturityDate}{maturity date.}
 
-\item{hestonProcess}{a [HestonProcess-class] object; its "mixingFactor"
+\item{hestonProcess}{a \linkS4class{HestonProcess} object; its "mixingFactor"
 scales the vol of variance, so a calibrated leverage function should come
 from a model calibrated with the same factor.}
 
@@ -46,7 +46,7 @@ from a model calibrated with the same factor.}
 }
 \value{
 A list with "value", "delta", "gamma", "theta" (per year) and
-  "impliedVol" (`NaN` when no volatility reproduces the value).
+"impliedVol" (\code{NaN} when no volatility reproduces the value).
 }
 \description{
 Prices a European or American option by QuantLib's finite-difference

@@ -7,27 +7,27 @@
 leverageSurface(model, times, spots)
 }
 \arguments{
-\item{model}{a calibrated model ([HestonSLVFDMModel()],
-[HestonSLVMCModel()]) or anything else [asLeverageFunction()] accepts.}
+\item{model}{a calibrated model (\code{\link[=HestonSLVFDMModel]{HestonSLVFDMModel()}},
+\code{\link[=HestonSLVMCModel]{HestonSLVMCModel()}}) or anything else \code{\link[=asLeverageFunction]{asLeverageFunction()}} accepts.}
 
 \item{times}{year fractions from the model's reference date.}
 
 \item{spots}{spot levels.}
 }
 \value{
-A `length(times)` by `length(spots)` matrix of L(t, s), rows named
-  by the times and columns by the spots. A model gives `NaN` where QuantLib
-  refuses (a negative time).
+A \code{length(times)} by \code{length(spots)} matrix of L(t, s), rows named
+by the times and columns by the spots. A model gives \code{NaN} where QuantLib
+refuses (a negative time).
 }
 \description{
-Evaluates a leverage L(t, s) at every pair of `times` and `spots`: a
+Evaluates a leverage L(t, s) at every pair of \code{times} and \code{spots}: a
 calibrated SLV model (its first evaluation runs the calibration), an R
-function of (t, s), a number or a [leverageTable()].
+function of (t, s), a number or a \code{\link[=leverageTable]{leverageTable()}}.
 }
 \examples{
 leverageSurface(function(t, s) 1 + 0.1 * t * log(s / 100)^2,
                 times = c(0.25, 0.5, 1), spots = c(80, 100, 120))
 }
 \seealso{
-[leverageTable()] to keep the values as a portable leverage.
+\code{\link[=leverageTable]{leverageTable()}} to keep the values as a portable leverage.
 }

@@ -13,30 +13,30 @@ leverageTable(
 }
 \arguments{
 \item{x}{a calibrated model, an R function of (t, s) or a number; or
-`NULL` when `values` are given.}
+\code{NULL} when \code{values} are given.}
 
 \item{times}{increasing year fractions from the reference date.}
 
 \item{spots}{increasing spot levels.}
 
-\item{values}{positive leverage values, `length(times)` rows by
-`length(spots)` columns (only without `x`).}
+\item{values}{positive leverage values, \code{length(times)} rows by
+\code{length(spots)} columns (only without \code{x}).}
 }
 \value{
-An object of class "leverageTable": a list of `times`, `spots` and
-  `values`.
+An object of class "leverageTable": a list of \code{times}, \code{spots} and
+\code{values}.
 }
 \description{
 A leverage function L(t, s) kept as plain R data: its values on a grid of
 times and spots, interpolated bilinearly between the nodes and flat outside
-the grid, as [localVolFromGrid()] does. Unlike a calibrated model, which
+the grid, as \code{\link[=localVolFromGrid]{localVolFromGrid()}} does. Unlike a calibrated model, which
 lives behind an external pointer in one R session, a table can be sent to
-other R processes (see [priceBook()]), saved with [saveRDS()] and read in a
-later session. Every pricer and [asLeverageFunction()] accepts it.
+other R processes (see \code{\link[=priceBook]{priceBook()}}), saved with \code{\link[=saveRDS]{saveRDS()}} and read in a
+later session. Every pricer and \code{\link[=asLeverageFunction]{asLeverageFunction()}} accepts it.
 }
 \details{
-Called with a model or a function (`x`) and the grid, `leverageTable()`
-tabulates it with [leverageSurface()]; called with `values`, it takes them
+Called with a model or a function (\code{x}) and the grid, \code{leverageTable()}
+tabulates it with \code{\link[=leverageSurface]{leverageSurface()}}; called with \code{values}, it takes them
 as they are. Choose the grid to cover the times up to the last maturity to
 be priced and the spots the pricers' grids reach (several standard
 deviations around the spot): beyond the last time and the outer spots the
@@ -54,5 +54,5 @@ saveRDS(table, file)
 identical(asLeverageFunction(readRDS(file))(0.75, 105), lev(0.75, 105))
 }
 \seealso{
-[asLeverageFunction()] for the interpolating function of (t, s).
+\code{\link[=asLeverageFunction]{asLeverageFunction()}} for the interpolating function of (t, s).
 }

@@ -8,16 +8,16 @@ localVolFromGrid(times, spots, vols)
 }
 \arguments{
 \item{times}{increasing year fractions from the reference date
-(Actual/365 Fixed): the rows of `vols`.}
+(Actual/365 Fixed): the rows of \code{vols}.}
 
-\item{spots}{increasing spot levels: the columns of `vols`.}
+\item{spots}{increasing spot levels: the columns of \code{vols}.}
 
-\item{vols}{matrix of positive local volatilities, `length(times)` rows by
-`length(spots)` columns.}
+\item{vols}{matrix of positive local volatilities, \code{length(times)} rows by
+\code{length(spots)} columns.}
 }
 \value{
 A function of (t, s), vectorised over both (recycled to a common
-  length).
+length).
 }
 \description{
 Builds the R function sigma(t, s) that the calibrated SLV models take, from
@@ -35,5 +35,5 @@ sigma(0.5, 100)
 sigma(0.75, c(90, 110, 200))
 }
 \seealso{
-[yearFraction()] to turn dates into times.
+\code{\link[=yearFraction]{yearFraction()}} to turn dates into times.
 }

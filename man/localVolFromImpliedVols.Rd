@@ -27,25 +27,25 @@ localVolFromImpliedVols(
 }
 \arguments{
 \item{referenceDate}{valuation date; times count from it in years
-(Actual/365 Fixed, see [yearFraction()]).}
+(Actual/365 Fixed, see \code{\link[=yearFraction]{yearFraction()}}).}
 
 \item{maturities}{increasing maturity dates of the quotes, after
-`referenceDate`: the rows of `vols`.}
+\code{referenceDate}: the rows of \code{vols}.}
 
 \item{strikes}{increasing positive strikes, at least two: the columns of
-`vols`.}
+\code{vols}.}
 
 \item{vols}{matrix of positive Black implied volatilities, maturities by
 strikes.}
 
-\item{hestonProcess}{a [HestonProcess-class] object whose spot and rate
+\item{hestonProcess}{a \linkS4class{HestonProcess} object whose spot and rate
 curves are used (its Heston parameters are not); or leave it out and give
-`spot`, `r` and `q`.}
+\code{spot}, \code{r} and \code{q}.}
 
 \item{spot}{spot level of the underlying.}
 
 \item{r, q}{risk-free zero rate and dividend yield: numbers or functions of
-the year fraction `t`, as in [HestonProcess()].}
+the year fraction \code{t}, as in \code{\link[=HestonProcess]{HestonProcess()}}.}
 
 \item{times}{increasing positive year fractions of the table. The default
 lays 10 equal steps in each interval between maturities, from 0 to the
@@ -56,32 +56,32 @@ last maturity.}
 their log-range beyond each side, where the smiles are extrapolated.}
 
 \item{volFloor, volCap}{bounds of the local volatility, with
-`0 < volFloor < volCap`.}
+\verb{0 < volFloor < volCap}.}
 
-\item{x}{a "DupireLocalVolSurface" object. `print` shows the quotes, the
+\item{x}{a "DupireLocalVolSurface" object. \code{print} shows the quotes, the
 table and the local volatility at the quoted maturities and five of the
 strikes.}
 
-\item{...}{`plot`: graphical parameters for [graphics::matplot()] (other
-than `main`, `xlab` and `ylab`); `print`: ignored.}
+\item{...}{\code{plot}: graphical parameters for \code{\link[graphics:matplot]{graphics::matplot()}} (other
+than \code{main}, \code{xlab} and \code{ylab}); \code{print}: ignored.}
 }
 \value{
 An object of class "DupireLocalVolSurface": a list with
-  "localVol", the local volatility function of (t, s) to hand to the
-  calibration; the table ("times", "spots", "localVols", a matrix times by
-  spots); the quotes ("referenceDate", "maturities", "strikes",
-  "impliedVols", "forwards" at the maturities); and "impliedVol", a
-  function of (t, strike) giving the interpolated implied volatility.
-  It has `print` and `plot` methods.
+"localVol", the local volatility function of (t, s) to hand to the
+calibration; the table ("times", "spots", "localVols", a matrix times by
+spots); the quotes ("referenceDate", "maturities", "strikes",
+"impliedVols", "forwards" at the maturities); and "impliedVol", a
+function of (t, strike) giving the interpolated implied volatility.
+It has \code{print} and \code{plot} methods.
 }
 \description{
 Builds the local volatility surface of a grid of Black implied volatility
 quotes (maturities by strikes), ready for the calibration of an SLV model
-([HestonSLVFDMModel()], [HestonSLVMCModel()]).
+(\code{\link[=HestonSLVFDMModel]{HestonSLVFDMModel()}}, \code{\link[=HestonSLVMCModel]{HestonSLVMCModel()}}).
 }
 \details{
 The quotes become total implied variances \eqn{w = \sigma_{BS}^2 T} in
-log-moneyness \eqn{k = \log(K / F(T))}, with the forward
+log-moneyness \eqn{k = \log(K / F(T))}{k = log(K / F(T))}, with the forward
 \eqn{F(T) = S e^{(r(T) - q(T)) T}} of the spot and the zero-rate curves.
 Each maturity's smile is a natural cubic spline of w in k (extrapolated
 linearly beyond the quoted strikes); between maturities w is linear in T at
@@ -92,15 +92,15 @@ variance (Gatheral, The Volatility Surface, 2006, eq. 1.10)
   (\partial_k w)^2 + \frac{1}{2} \partial_{kk} w}}{sigma_loc^2 = dw/dT /
   (1 - k/w dw/dk + 1/4 (-1/4 - 1/w + k^2/w^2) (dw/dk)^2 + 1/2 d2w/dk2)}
 is evaluated with the splines' analytic derivatives at spot level s = K
-on a grid of `times` and `spots`, once. The local volatility function of
+on a grid of \code{times} and \code{spots}, once. The local volatility function of
 the result interpolates this table bilinearly and is flat outside it
-([localVolFromGrid()]): it never evaluates the splines again, so the
+(\code{\link[=localVolFromGrid]{localVolFromGrid()}}): it never evaluates the splines again, so the
 thousands of calls of a calibration stay cheap.
 
-Where the local variance is below `volFloor^2`, or undefined (a butterfly
+Where the local variance is below \code{volFloor^2}, or undefined (a butterfly
 arbitrage in the interpolated smile makes the denominator non-positive),
-the local volatility is set to `volFloor`; above `volCap` it is set to
-`volCap`. Each of the two is reported by a warning that gives the number
+the local volatility is set to \code{volFloor}; above \code{volCap} it is set to
+\code{volCap}. Each of the two is reported by a warning that gives the number
 of grid points and the range of their times and spots.
 
 Quotes with calendar arbitrage are refused: at every quoted strike the
@@ -108,9 +108,9 @@ total variance of a maturity, at that strike's log-moneyness, must not be
 below the interpolated total variance of the maturity before it, nor may
 the earlier maturity's quote exceed the later smile.
 
-`plot` draws two panels side by side: the implied volatility
-  smiles, quotes as points and the interpolation as lines, and the local
-  volatility at the quoted maturities across the table's spots.
+\code{plot} draws two panels side by side: the implied volatility
+smiles, quotes as points and the interpolation as lines, and the local
+volatility at the quoted maturities across the table's spots.
 }
 \examples{
 today <- Sys.Date()
@@ -126,5 +126,5 @@ surface$localVol(0.5, c(90, 100, 110))
 plot(surface)
 }
 \seealso{
-[localVolFromGrid()], [HestonSLVFDMModel()]
+\code{\link[=localVolFromGrid]{localVolFromGrid()}}, \code{\link[=HestonSLVFDMModel]{HestonSLVFDMModel()}}
 }

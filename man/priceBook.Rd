@@ -17,56 +17,56 @@ priceBook(
 \arguments{
 \item{book}{a data frame of option terms, one row per option.}
 
-\item{hestonProcess}{a [HestonProcess-class] object, or a list of them
-named by the values of `book$underlying`.}
+\item{hestonProcess}{a \linkS4class{HestonProcess} object, or a list of them
+named by the values of \code{book$underlying}.}
 
 \item{leverage}{the leverage of every option: anything
-[asLeverageFunction()] accepts, or a list of them named by underlying.}
+\code{\link[=asLeverageFunction]{asLeverageFunction()}} accepts, or a list of them named by underlying.}
 
-\item{...}{further arguments of the pricers, common to every row (`tGrid`,
-`xGrid`, `vGrid`, `dampingSteps`, `fdmScheme`, `rebate`, ...). Given for
+\item{...}{further arguments of the pricers, common to every row (\code{tGrid},
+\code{xGrid}, \code{vGrid}, \code{dampingSteps}, \code{fdmScheme}, \code{rebate}, ...). Given for
 a pricer that does not take them, they are left out of its call.}
 
 \item{referenceDate}{valuation date of the whole book.}
 
-\item{leverageGrid}{`list(times = , spots = )`: the grid on which a
-calibrated model given as a leverage is tabulated (see [leverageTable()]).}
+\item{leverageGrid}{\code{list(times = , spots = )}: the grid on which a
+calibrated model given as a leverage is tabulated (see \code{\link[=leverageTable]{leverageTable()}}).}
 
 \item{chunkSize}{rows priced by one future; by default four chunks per
 worker of the current plan.}
 }
 \value{
-`book` with the results of the pricers added as columns ("value",
-  "delta", "gamma", "theta", "impliedVol" for the vanilla pricer), `NA`
-  where a row's pricer gives no such result.
+\code{book} with the results of the pricers added as columns ("value",
+"delta", "gamma", "theta", "impliedVol" for the vanilla pricer), \code{NA}
+where a row's pricer gives no such result.
 }
 \description{
-Prices every row of `book`, a data frame with one option per row, and
+Prices every row of \code{book}, a data frame with one option per row, and
 returns the book with the pricers' results added as columns. The rows are
-spread in chunks over the current plan of the `future` framework: by
-default (`future::plan(sequential)`) they are priced one after the other in
-this session; `future::plan(multisession, workers = 4)` prices them on four
-local R processes, `future::plan(cluster, workers = c("host1", "host2"))` on
+spread in chunks over the current plan of the \code{future} framework: by
+default (\code{future::plan(sequential)}) they are priced one after the other in
+this session; \code{future::plan(multisession, workers = 4)} prices them on four
+local R processes, \code{future::plan(cluster, workers = c("host1", "host2"))} on
 other machines. Every plan gives the same numbers. Wrapped in
-`progressr::with_progress()`, the call shows a progress bar.
+\code{progressr::with_progress()}, the call shows a progress bar.
 }
 \details{
-The columns of `book` are named like the arguments of the pricers, such as
-`strike`, `optionType`, `exerciseType` and `maturityDate` (a `Date`
-column) for [hestonSLVOptionPricer()]. An optional column `pricer` names
+The columns of \code{book} are named like the arguments of the pricers, such as
+\code{strike}, \code{optionType}, \code{exerciseType} and \code{maturityDate} (a \code{Date}
+column) for \code{\link[=hestonSLVOptionPricer]{hestonSLVOptionPricer()}}. An optional column \code{pricer} names
 the pricer of each row (any pricer function of this package:
-"hestonSLVOptionPricer", "hestonSLVBarrierPricer_", ...; by default
-"hestonSLVOptionPricer"); a cell that is `NA` is left out of the call, so a
+"hestonSLVOptionPricer", "hestonSLVBarrierPricer", ...; by default
+"hestonSLVOptionPricer"); a cell that is \code{NA} is left out of the call, so a
 book can mix pricers whose arguments differ. Arguments common to the whole
-book (the grid, the scheme) go in `...`; `referenceDate`, `hestonProcess`
-and `leverage` are given once, or per underlying: with a column
-`underlying` in the book, `hestonProcess` and `leverage` may be lists
+book (the grid, the scheme) go in \code{...}; \code{referenceDate}, \code{hestonProcess}
+and \code{leverage} are given once, or per underlying: with a column
+\code{underlying} in the book, \code{hestonProcess} and \code{leverage} may be lists
 named by the underlyings.
 
 Workers are other R processes, which a calibrated model (an external
 pointer into this session) cannot reach. A model given as the leverage
-(or its bound method `model$leverageFunction`) is tabulated first, on the
-grid `leverageGrid`, into a [leverageTable()]; without a grid it is
+(or its bound method \code{model$leverageFunction}) is tabulated first, on the
+grid \code{leverageGrid}, into a \code{\link[=leverageTable]{leverageTable()}}; without a grid it is
 refused. A leverage table, an R function (sent to the workers as a
 closure) or a number travel as they are. Workers find this
 package through the library paths of this session, which they prepend to
@@ -83,6 +83,6 @@ progressr::with_progress(priceBook(book, HestonProcess(), leverage = 1))
 }
 }
 \seealso{
-[calibrateLeverageTables()] to calibrate one leverage per
-  underlying over the same plan.
+\code{\link[=calibrateLeverageTables]{calibrateLeverageTables()}} to calibrate one leverage per
+underlying over the same plan.
 }

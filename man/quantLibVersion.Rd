@@ -8,7 +8,7 @@ quantLibVersion()
 }
 \value{
 The version string of the QuantLib release the package is built
-  against, such as `"1.29"`.
+against, such as \code{"1.29"}.
 }
 \description{
 QuantLib's version

@@ -7,15 +7,15 @@
 skarvelModule()
 }
 \value{
-An object of class `Module`.
+An object of class \code{Module}.
 }
 \description{
-Returns the module `HestonSLVModule` that the package's compiled library
+Returns the module \code{HestonSLVModule} that the package's compiled library
 provides. Printing it lists its classes and functions.
 }
 \details{
 The module's functions, taken from this object directly
-(`skarvelModule()$hestonSLVOptionPricer_`), are Rcpp's own: they take their
+(\code{skarvelModule()$hestonSLVOptionPricer_}), are Rcpp's own: they take their
 arguments by position and cannot count them, so a call with too few
 arguments crashes R. Use the package's R functions of the same names, which
 check their arguments first.

@@ -14,17 +14,17 @@ dateFromYearFraction(from, t)
 
 \item{to}{dates to measure.}
 
-\item{t}{year fractions from `from`.}
+\item{t}{year fractions from \code{from}.}
 }
 \value{
-`yearFraction()`: numbers of years; `dateFromYearFraction()`:
-  `Date` values. Both are vectorised (recycled to a common length).
+\code{yearFraction()}: numbers of years; \code{dateFromYearFraction()}:
+\code{Date} values. Both are vectorised (recycled to a common length).
 }
 \description{
 Times in this package are year fractions from a reference date on the
 Actual/365 (Fixed) day count: the number of days between the two dates
-divided by 365. `yearFraction()` measures them; `dateFromYearFraction()`
-goes back, to the nearest whole day. Dates are R `Date` values, or day
+divided by 365. \code{yearFraction()} measures them; \code{dateFromYearFraction()}
+goes back, to the nearest whole day. Dates are R \code{Date} values, or day
 counts since 1970-01-01 (truncated to whole days, as the pricers read them).
 }
 \examples{

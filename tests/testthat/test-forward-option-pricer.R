@@ -168,6 +168,6 @@ test_that("the pricer's failures are R errors with their causes' messages", {
 
 test_that("a call with an argument missing is refused before the module sees it", {
     expect_error(hestonSLVForwardOptionPricer(today(), 1, today() + 30, "CALL",
-                                              today() + 60, 4, hestonProcess()),
-                 "missing: leverageFct")
+                                              today() + 60, 4),
+                 "takes 8 arguments; missing: hestonProcess$")
 })

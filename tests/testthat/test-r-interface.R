@@ -95,7 +95,7 @@ test_that("vectorised pricing returns exactly what the single calls return, row 
         single <- do.call(hestonSLVOptionPricer,
                           c(list(strike = table$strike[i], optionType = table$optionType[i],
                                  maturityDate = maturities[i], hestonProcess = process), grid))
-        expect_identical(unlist(table[i, names(single)]), unlist(single))
+        expect_identical(unlist(table[i, names(single), drop = FALSE]), unlist(single))
     }
 
     # One vectorised argument with the others recycled; the positional call of
@@ -173,4 +173,77 @@ test_that("year fractions are Actual/365 Fixed and round-trip with dates", {
     t <- c(0.25, 0.5, 1, 2.5)
     expect_equal(yearFraction(from, dateFromYearFraction(from, t)), round(t * 365) / 365)
     expect_equal(yearFraction(as.numeric(from), as.numeric(from) + 73), 0.2)
+})
+
+test_that("vectorised barrier and forward pricing returns exactly the single calls, row by row", {
+    process <- HestonProcess(r = 0.02, q = 0.01)
+    maturities <- today() + c(91, 182, 365)
+    cases <- list(
+        list(pricer = hestonSLVBarrierPricer,
+             vectors = list(barrier = c(80, 90, 110), barrierType = c("DOWNOUT", "DOWNIN", "UPOUT"),
+                            strike = c(95, 100, 100), maturityDate = maturities),
+             common = list(hestonProcess = process, tGrid = 10, xGrid = 40, vGrid = 10)),
+        list(pricer = hestonSLVDoubleNoTouchBarrierPricer,
+             vectors = list(barrierLo = c(70, 80, 90), barrierHi = c(130, 120, 110),
+                            maturityDate = maturities),
+             common = list(hestonProcess = process, tGrid = 10, xGrid = 40, vGrid = 10)),
+        list(pricer = hestonSLVForwardOptionPricer,
+             vectors = list(moneyness = c(0.9, 1, 1.1), optionType = c("CALL", "PUT", "CALL"),
+                            maturityDate = maturities),
+             common = list(resetDate = today() + 30, nPaths = 16, hestonProcess = process)))
+    for (case in cases) {
+        table <- do.call(case$pricer, c(case$vectors, case$common))
+        expect_s3_class(table, "data.frame")
+        expect_equal(nrow(table), 3)
+        for (i in 1:3) {
+            row <- lapply(case$vectors, `[`, i)
+            single <- do.call(case$pricer, c(row, case$common))
+            expect_identical(table[i, names(case$vectors)], as.data.frame(row),
+                             ignore_attr = TRUE)
+            expect_identical(unlist(table[i, names(single), drop = FALSE]), unlist(single))
+        }
+    }
+    # The double no-touch's defaults are the cash-or-nothing call struck at 0,
+    # which pays 1 where no barrier was touched: below the discount factor,
+    # falling as the barriers close in.
+    dnt <- hestonSLVDoubleNoTouchBarrierPricer(barrierLo = c(70, 80, 90), barrierHi = 120,
+                                               maturityDate = today() + 182,
+                                               hestonProcess = process, tGrid = 20,
+                                               xGrid = 50, vGrid = 20)
+    expect_true(all(dnt$value > 0 & dnt$value < exp(-0.02 * 182 / 365)))
+    expect_true(all(diff(dnt$value) < 0))
+    # The positional calls of the module's own order still work.
+    expect_identical(
+        hestonSLVForwardOptionPricer(today(), 1, today() + 30, "CALL", today() + 91, 16,
+                                     process, unitLeverage),
+        hestonSLVForwardOptionPricer(resetDate = today() + 30, maturityDate = today() + 91,
+                                     nPaths = 16, hestonProcess = process))
+})
+
+test_that("a calibrated model as the leverage prices as the function calling its method", {
+    # A tiny Monte Carlo calibration to a flat local volatility of 0.25 over
+    # 60 days: its leverage is far from 1, so a lost leverage would show.
+    model <- HestonSLVMCModel(today(), today() + 60, function(t, s) 0.25, fellerProcess(),
+                              mcParams(calibrationPaths = 512))
+    byFunction <- function(t, s) model$leverageFunction(t, s)
+    maturity <- today() + 60
+    grid <- list(tGrid = 10, xGrid = 40, vGrid = 10)
+    pricers <- list(
+        vanilla = function(leverage) do.call(hestonSLVOptionPricer, c(list(
+            strike = 100, maturityDate = maturity, hestonProcess = fellerProcess(),
+            leverageFct = leverage), grid)),
+        barrier = function(leverage) do.call(hestonSLVBarrierPricer, c(list(
+            barrier = 90, barrierType = "DOWNOUT", strike = 100, maturityDate = maturity,
+            hestonProcess = fellerProcess(), leverageFct = leverage), grid)),
+        doubleNoTouch = function(leverage) do.call(hestonSLVDoubleNoTouchBarrierPricer, c(list(
+            barrierLo = 85, barrierHi = 115, maturityDate = maturity,
+            hestonProcess = fellerProcess(), leverageFct = leverage), grid)),
+        forward = function(leverage) hestonSLVForwardOptionPricer(
+            resetDate = today() + 20, maturityDate = maturity, nPaths = 16,
+            hestonProcess = fellerProcess(), leverageFct = leverage))
+    for (name in names(pricers)) {
+        fromModel <- pricers[[name]](model)
+        expect_identical(fromModel, pricers[[name]](byFunction), label = name)
+        expect_false(identical(fromModel$value, pricers[[name]](1)$value), label = name)
+    }
 })

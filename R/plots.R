@@ -1,0 +1,105 @@
+#' Pictures of leverage and local volatility surfaces
+#'
+#' Draws a surface of (time, spot) with base graphics: a perspective view
+#' ([graphics::persp()], the default) or a filled contour map
+#' ([graphics::filled.contour()]). `plotLeverage()` draws the leverage
+#' L(t, s) of a calibrated model ([HestonSLVFDMModel()], [HestonSLVMCModel()]),
+#' of a [leverageTable()] or of an R function of (t, s), evaluated by
+#' [leverageSurface()]; `plot()` on a leverage table draws it on its own grid.
+#' `plotLocalVol()` draws a local volatility: a [HestonLocalVolSurface()], the
+#' result of [localVolFromImpliedVols()] (on its table's grid by default) or
+#' an R function of (t, s). The smiles and local volatility slices of
+#' [localVolFromImpliedVols()] are drawn by its own `plot` method.
+#'
+#' Plotting a model that is not calibrated yet calibrates it. Times are year
+#' fractions from the reference date, drawn in years.
+#'
+#' @param model what [leverageSurface()] accepts: a calibrated model, a
+#'   [leverageTable()], an R function of (t, s) or a number.
+#' @param surface a local volatility: an object with a `localVol(t, s)`
+#'   method (a [HestonLocalVolSurface()]), a "DupireLocalVolSurface" from
+#'   [localVolFromImpliedVols()] or an R function of (t, s).
+#' @param x a "leverageTable".
+#' @param times,spots increasing times (years) and spot levels of the picture,
+#'   at least two of each. `plotLocalVol()` takes those of the table of a
+#'   "DupireLocalVolSurface" when they are left out.
+#' @param type "persp" for a perspective view, "contour" for a filled contour
+#'   map.
+#' @param main title of the picture.
+#' @param ... graphical parameters for [graphics::persp()] or
+#'   [graphics::filled.contour()], such as `theta` and `phi` (the viewing
+#'   angles) or `color.palette`.
+#' @return The matrix of values drawn (times by spots), invisibly.
+#' @export
+#' @examples
+#' lev <- function(t, s) 1 + 0.3 * log(s / 100)^2 - 0.05 * t
+#' plotLeverage(lev, times = seq(0.05, 1, length.out = 20),
+#'              spots = seq(70, 140, length.out = 30))
+#' table <- leverageTable(lev, times = seq(0, 1, by = 0.1),
+#'                        spots = seq(70, 140, by = 5))
+#' plot(table, type = "contour")
+#' plotLocalVol(function(t, s) 0.2 + 0.1 * log(100 / s) / sqrt(t + 0.1),
+#'              times = seq(0.05, 1, length.out = 20),
+#'              spots = seq(70, 140, length.out = 30))
+plotLeverage <- function(model, times, spots, type = c("persp", "contour"),
+                         main = "Leverage L(t, s)", ...) {
+    drawSurface(times, spots, leverageSurface(model, times, spots), match.arg(type),
+                "leverage", main, ...)
+}
+
+#' @rdname plotLeverage
+#' @export
+plot.leverageTable <- function(x, times = x$times, spots = x$spots,
+                               type = c("persp", "contour"),
+                               main = "Leverage table L(t, s)", ...) {
+    plotLeverage(x, times, spots, type, main, ...)
+}
+
+#' @rdname plotLeverage
+#' @export
+plotLocalVol <- function(surface, times = NULL, spots = NULL,
+                         type = c("persp", "contour"),
+                         main = "Local volatility sigma(t, s)", ...) {
+    if (inherits(surface, "DupireLocalVolSurface")) {
+        if (is.null(times)) times <- surface$times
+        if (is.null(spots)) spots <- surface$spots
+    }
+    if (is.null(times) || is.null(spots)) {
+        stop("give the times and spots of the picture", call. = FALSE)
+    }
+    localVol <- if (is.function(surface)) surface else surface$localVol
+    if (!is.function(localVol)) {
+        stop("surface must be a function of (t, s) or have a localVol(t, s) method",
+             call. = FALSE)
+    }
+    # leverageSurface() evaluates any function of (t, s) point by point.
+    drawSurface(times, spots, leverageSurface(localVol, times, spots), match.arg(type),
+                "local volatility", main, ...)
+}
+
+drawSurface <- function(times, spots, values, type, zlab, main, ...) {
+    if (length(times) < 2 || length(spots) < 2 || any(diff(times) <= 0) ||
+        any(diff(spots) <= 0)) {
+        stop("times and spots must be increasing, at least two of each", call. = FALSE)
+    }
+    values <- unname(values)
+    if (!any(is.finite(values))) {
+        stop("the surface has no finite value on this grid", call. = FALSE)
+    }
+    axes <- list(x = times, y = spots, z = values, xlab = "time (years)", ylab = "spot",
+                 main = main)
+    if (type == "persp") {
+        # The spot axis runs across the picture, time towards the viewer; a
+        # fine grid is shaded without its mesh lines, which would blacken it.
+        settings <- list(zlab = zlab, theta = 125, phi = 25, expand = 0.75,
+                         col = "lightsteelblue", shade = 0.4, nticks = 4,
+                         ticktype = "detailed",
+                         border = if (max(dim(values)) > 40) NA else "grey30")
+        extra <- list(...)
+        settings[names(extra)] <- extra
+        do.call(graphics::persp, c(axes, settings))
+    } else {
+        do.call(graphics::filled.contour, c(axes, list(...)))
+    }
+    invisible(values)
+}
