@@ -1,0 +1,19 @@
+# Wrong inputs of every kind to every entry point, each batch of cases in a
+# child R process: each case must end in a value or an R error, never in a
+# crash, an abort or a hang. The cases are those of helper-fuzz.R marked
+# quick (tiny grids); `make fuzz` runs them all.
+
+test_that("no input crashes, aborts or hangs R", {
+    outcomes <- fuzzRun(quick = TRUE, helpers = normalizePath(fuzzHelperFiles(".")))
+    message(fuzzSummary(outcomes))
+    bad <- outcomes[!outcomes$outcome %in% c("value", "error"), ]
+    expect_identical(nrow(bad), 0L,
+                     label = paste(c("cases that did not end in a value or an R error:",
+                                     paste(bad$case, bad$outcome, bad$detail)),
+                                   collapse = "\n"))
+    # every R error says something
+    errors <- outcomes[outcomes$outcome == "error", ]
+    expect_false(any(grepl(": $|unknown reason", errors$detail)),
+                 label = paste(errors$case[grepl(": $|unknown reason", errors$detail)],
+                               collapse = "; "))
+})
