@@ -64,10 +64,12 @@ models <- list(
 
 failing <- function(t, s) stop("leverage failed")
 
-# Runs `step(i)` n times after a warm-up, printing VmRSS around it and the
-# number of watched functions created and released.
+# Runs `step(i)` n times after a warm-up of a tenth as many (the first few
+# hundred pricings raise VmRSS once by about 20 MB, while R's heap and the C
+# allocator reach their working size), printing VmRSS around the n calls and
+# the number of watched functions made and released.
 measure <- function(label, n, step) {
-    for (i in 1:20) step(i)
+    for (i in seq_len(max(5, min(500, n %/% 10)))) step(i)
     before <- settled()
     released$count <- 0
     released$made <- 0

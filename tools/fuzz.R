@@ -2,7 +2,7 @@
 # the huge counts, each in a child R process with a time limit. Prints the
 # count of cases by outcome, every case that did not end in a value or an R
 # error, and the distinct error messages; exits 1 if any case crashed,
-# aborted or hung. `make fuzz`; `Rscript tools/fuzz.R quick` runs the test
+# aborted or hung; all outcomes are saved in fuzz-outcomes.rds. `make fuzz`; `Rscript tools/fuzz.R quick` runs the test
 # suite's subset.
 suppressPackageStartupMessages(library(Skarvel))
 quick <- identical(commandArgs(TRUE)[1], "quick")
@@ -20,10 +20,14 @@ if (nrow(failures)) {
     cat("\nCases that did not end in a value or an R error:\n")
     print(failures, row.names = FALSE, right = FALSE)
 }
+huge <- outcomes[grepl(": huge ", outcomes$case), ]
+cat("\nHuge counts (legitimate requests that would run for hours or exhaust memory):\n")
+print(data.frame(case = huge$case, outcome = huge$outcome, detail = substr(huge$detail, 1, 60),
+                 seconds = round(huge$seconds, 1)), row.names = FALSE, right = FALSE)
 errors <- outcomes[outcomes$outcome == "error", ]
 messages <- sort(table(substr(errors$detail, 1, 110)), decreasing = TRUE)
 cat("\nDistinct R errors (count, first class: message):\n")
 cat(sprintf("%5d  %s", as.vector(messages), names(messages)), sep = "\n")
-saveRDS(outcomes, file.path(tempdir(), "fuzz-outcomes.rds"))
+saveRDS(outcomes, "fuzz-outcomes.rds")
 cat(sprintf("\n%s (%.0f s)\n", fuzzSummary(outcomes), elapsed))
 quit(status = if (nrow(failures)) 1 else 0)

@@ -490,8 +490,8 @@ fuzzRunCase <- function(case) {
 # "crash" (killed by a signal other than abort), "abort" (SIGABRT) or "hang"
 # (no result within `timeout`).
 fuzzRun <- function(quick, helpers, batch = 50, workers = 4, timeout = 30,
-                    memoryLimitKb = 8e6, progress = FALSE) {
-    names <- vapply(fuzzCases(quick), `[[`, character(1), "name")
+                    memoryLimitKb = 8e6, progress = FALSE, generator = "fuzzCases") {
+    names <- vapply(get(generator)(quick), `[[`, character(1), "name")
     rBinary <- tempfile("R-limited-")
     writeLines(c("#!/bin/sh", sprintf("ulimit -v %d", as.integer(memoryLimitKb)),
                  sprintf('exec "%s" "$@"', file.path(R.home("bin"), "R"))), rBinary)
@@ -504,7 +504,8 @@ fuzzRun <- function(quick, helpers, batch = 50, workers = 4, timeout = 30,
     running <- list()
     while (length(queue) || length(running)) {
         while (length(running) < workers && length(queue)) {
-            running <- c(running, list(fuzzStart(queue[[1]], quick, helpers, rBinary)))
+            running <- c(running, list(fuzzStart(queue[[1]], quick, helpers, rBinary,
+                                                  generator)))
             queue <- queue[-1]
         }
         Sys.sleep(0.1)
@@ -534,17 +535,17 @@ fuzzRun <- function(quick, helpers, batch = 50, workers = 4, timeout = 30,
 
 # A child running the cases `batch$indices` in order, each result saved to a
 # file as soon as it is known.
-fuzzStart <- function(batch, quick, helpers, rBinary) {
+fuzzStart <- function(batch, quick, helpers, rBinary, generator) {
     resultDir <- tempfile("fuzz-")
     dir.create(resultDir)
-    child <- callr::r_bg(function(indices, quick, helpers, resultDir) {
+    child <- callr::r_bg(function(indices, quick, helpers, resultDir, generator) {
         suppressPackageStartupMessages(library(Skarvel))
         for (h in helpers) sys.source(h, envir = globalenv())
-        cases <- fuzzCases(quick)
+        cases <- get(generator)(quick)
         for (i in indices)
             saveRDS(fuzzRunCase(cases[[i]]), file.path(resultDir, sprintf("%d.rds", i)))
     }, args = list(indices = batch$indices, quick = quick, helpers = helpers,
-                   resultDir = resultDir),
+                   resultDir = resultDir, generator = generator),
     libpath = .libPaths(), arch = rBinary, stdout = NULL, stderr = NULL,
     # QuantLib's OpenMP loops would take every core in every child
     env = c(callr::rcmd_safe_env(), OMP_NUM_THREADS = "1"))
@@ -586,6 +587,19 @@ fuzzCheck <- function(job, timeout) {
                   else list(outcome = "crash", detail = sprintf("exit status %s", format(status)))
     }
     list(results = results, failed = failed[1], ending = ending)
+}
+
+# Cases of known endings, in one batch, to show that the harness tells them
+# apart and goes on after a child died.
+fuzzSelfTestCases <- function(quick) {
+    die <- function(signal) function() tools::pskill(Sys.getpid(), signal)
+    list(list(name = "value", run = function() 1),
+         list(name = "R error", run = function() stop("plain")),
+         list(name = "segfault", run = die(11L)),
+         list(name = "value after a crash", run = function() 2),
+         list(name = "abort", run = die(6L)),
+         list(name = "hang", run = function() Sys.sleep(600)),
+         list(name = "value after a hang", run = function() 3))
 }
 
 fuzzHelperFiles <- function(dir) {

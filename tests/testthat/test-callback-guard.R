@@ -222,7 +222,12 @@ jumpOutcome <- function(entry, jump, around) {
 
 test_that("every entry calling R ends as R intends after a jump and releases what it held", {
     leaves <- jumpCases[c(1, 3, 5)]  # an error, a warning caught by the caller, a restart
-    for (entryName in names(slvEntries)) {
+    entries <- names(slvEntries)
+    # valgrind computes long double in double precision, and the Fokker-Planck
+    # calibration's non-central chi-squared distribution then fails with NaN
+    if (nzchar(Sys.getenv("SKARVEL_UNDER_VALGRIND")))
+        entries <- setdiff(entries, "Fokker-Planck calibration")
+    for (entryName in entries) {
         entry <- slvEntries[[entryName]]
         reference <- entry(function(t, s) 0.2)
         for (case in leaves) {

@@ -17,3 +17,11 @@ test_that("no input crashes, aborts or hangs R", {
                  label = paste(errors$case[grepl(": $|unknown reason", errors$detail)],
                                collapse = "; "))
 })
+
+test_that("the harness tells values, errors, crashes, aborts and hangs apart", {
+    outcomes <- fuzzRun(quick = TRUE, helpers = normalizePath(fuzzHelperFiles(".")),
+                        timeout = 3, generator = "fuzzSelfTestCases")
+    expect_identical(outcomes$outcome,
+                     c("value", "error", "crash", "value", "abort", "hang", "value"))
+    expect_identical(outcomes$detail[3], "exit status -11")
+})
