@@ -64,12 +64,10 @@ models <- list(
 
 failing <- function(t, s) stop("leverage failed")
 
-# Runs `step(i)` n times after a warm-up of a tenth as many (the first few
-# hundred pricings raise VmRSS once by about 20 MB, while R's heap and the C
-# allocator reach their working size), printing VmRSS around the n calls and
-# the number of watched functions made and released.
-measure <- function(label, n, step) {
-    for (i in seq_len(max(5, min(500, n %/% 10)))) step(i)
+# Runs `step(i)` n times after a warm-up of `warmUp` calls, printing VmRSS
+# around the n calls and the number of watched functions made and released.
+measure <- function(label, n, step, warmUp = 20) {
+    for (i in seq_len(warmUp)) step(i)
     before <- settled()
     released$count <- 0
     released$made <- 0
@@ -82,9 +80,12 @@ measure <- function(label, n, step) {
     invisible(after - before)
 }
 
+# The first thousand or so pricings raise VmRSS once, by about 20 MB, while
+# R's heap and the C allocator reach their working size: 2,000 calls warm up.
 growth <- c(
     pricings = measure("pricer calls (all five pricers in turn)", count(10000), function(i)
-        pricings[[(i - 1) %% length(pricings) + 1]](watched(function(t, s) 1))),
+        pricings[[(i - 1) %% length(pricings) + 1]](watched(function(t, s) 1)),
+        warmUp = count(2000)),
     failing = measure("pricer calls failing in the leverage", count(2000), function(i)
         try(pricings[[(i - 1) %% 4 + 1]](watched(failing)), silent = TRUE)),
     caught = measure("pricer calls left by a caught warning", count(2000), function(i)

@@ -372,6 +372,12 @@ fuzzModuleCases <- function(entries = fuzzEntries()) {
             fuzzCase(sprintf("raw %s: one argument too many", name), TRUE, f,
                      c(unname(entries[[name]]$args), 1))))
     }
+    # The package's R names stand between users and the raw module: a call
+    # leaving arguments out must be an R error, never reach the module.
+    for (name in c(raw, "hestonSLVOptionPricer", "HestonSLVMCModel", "HestonSLVFDMModel",
+                   "HestonLocalVolSurface"))
+        cases <- c(cases, list(fuzzCase(sprintf("%s(first argument only)", name), TRUE,
+                                        getExportedValue("Skarvel", name), list(today()))))
     for (className in c("HestonSLVMCModel", "HestonSLVFDMModel", "HestonLocalVolSurface")) {
         generator <- do.call("$", list(module, className))
         cases <- c(cases, list(
@@ -410,6 +416,8 @@ fuzzModuleCases <- function(entries = fuzzEntries()) {
                                              maturityDate = today() + 30,
                                              hestonProcess = hestonProcess(), tGrid = 2,
                                              xGrid = 5, vGrid = 3)),
+        "quantLibVersion(1)" = list(quantLibVersion, list(1)),
+        "skarvelModule(1)" = list(skarvelModule, list(1)),
         "bsDoubleNoTouchBarrierPricer(missing spot)" =
             list(bsDoubleNoTouchBarrierPricer, list(barrierLo = 80, barrierHi = 120,
                                                     maturityDate = today() + 30,

@@ -25,3 +25,15 @@ test_that("the harness tells values, errors, crashes, aborts and hangs apart", {
                      c("value", "error", "crash", "value", "abort", "hang", "value"))
     expect_identical(outcomes$detail[3], "exit status -11")
 })
+
+test_that("the cases reach every exported function and every member of the module", {
+    names <- vapply(fuzzCases(quick = FALSE), `[[`, character(1), "name")
+    covered <- unique(sub("^(raw )?(new\\()?([A-Za-z_]+).*$", "\\3", names))
+    exported <- Filter(function(n) is.function(getExportedValue("Skarvel", n)),
+                       getNamespaceExports("Skarvel"))
+    lines <- trimws(capture.output(print(skarvelModule())))
+    functions <- sub(" : .*", "", grep("^\\S+ : \\d+ arguments$", lines, value = TRUE))
+    classes <- lines[seq(grep("classes :$", lines) + 1, length(lines))]
+    expect_length(classes, 3)
+    expect_setequal(setdiff(c(exported, functions, classes), covered), character())
+})
