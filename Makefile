@@ -54,7 +54,8 @@ fuzz: install
 # Resident memory across 10,000 pricings and 1,000 models of each class made
 # and collected; and the release of the R functions they held.
 memory: install
-	$(RSCRIPT) bench/memory.R
+	OMP_NUM_THREADS=1 $(RSCRIPT) -e 'source("bench/memory.R")'
+
 
 # The fast part of the test suite under valgrind's memcheck (tens of minutes).
 valgrind: install

@@ -1,12 +1,11 @@
 # Resident memory across many pricings and many models made and collected,
 # and the release of every R function the native objects held. Prints the
 # process's resident set size (VmRSS) before and after each run; flat means
-# within a few MB. `make memory` (after `make install`); counts can be scaled
-# down with the first argument, e.g. `Rscript bench/memory.R 0.1`.
+# within a few MB. `make memory`; counts can be scaled down with
+# SKARVEL_MEMORY_SCALE, e.g. `SKARVEL_MEMORY_SCALE=0.1 make memory`.
 library(Skarvel)
 
-scale <- as.numeric(commandArgs(TRUE)[1])
-if (is.na(scale)) scale <- 1
+scale <- as.numeric(Sys.getenv("SKARVEL_MEMORY_SCALE", "1"))
 count <- function(n) max(1, round(n * scale))
 
 residentKb <- function() {
@@ -98,4 +97,5 @@ for (name in names(models)) {
 growth[["failing calibration"]] <- measure(
     "HestonSLVMCModel failing in localVol", count(1000),
     function(i) try(models$HestonSLVMCModel(watched(failing)), silent = TRUE))
-cat(sprintf("\nlargest growth %.1f MB\n", max(growth) / 1024))
+cat(sprintf("\nlargest growth %.1f MB (%s)\n", max(growth) / 1024,
+            names(growth)[which.max(growth)]))

@@ -8,7 +8,7 @@
 set -u
 log=${VALGRIND_LOG:-valgrind.log}
 files=${VALGRIND_TESTS:-"test-callback-guard.R test-conversions.R test-errors.R test-market.R test-module.R test-option-words.R test-bs-double-barrier.R test-vanilla-pricer.R"}
-SKARVEL_UNDER_VALGRIND=1 R -d "valgrind --error-exitcode=0 --track-origins=no --leak-check=full --log-file=$log" \
+OMP_NUM_THREADS=1 SKARVEL_UNDER_VALGRIND=1 R -d "valgrind --error-exitcode=0 --track-origins=no --leak-check=full --log-file=$log" \
     --vanilla --slave -e "
 library(testthat)
 results <- lapply(strsplit('$files', ' ')[[1]], function(f)
