@@ -22,8 +22,8 @@ if (nrow(failures)) {
 }
 huge <- outcomes[grepl(": huge ", outcomes$case), ]
 cat("\nHuge counts (legitimate requests that would run for hours or exhaust memory):\n")
-print(data.frame(case = huge$case, outcome = huge$outcome, detail = substr(huge$detail, 1, 60),
-                 seconds = round(huge$seconds, 1)), row.names = FALSE, right = FALSE)
+cat(sprintf("  %-76s %-44s %4.1f s", huge$case, substr(huge$detail, 1, 44), huge$seconds),
+    sep = "\n")
 errors <- outcomes[outcomes$outcome == "error", ]
 messages <- sort(table(substr(errors$detail, 1, 110)), decreasing = TRUE)
 cat("\nDistinct R errors (count, first class: message):\n")

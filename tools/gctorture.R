@@ -84,7 +84,7 @@ for (name in names(checks)) {
     gctorture(TRUE)
     ok <- isTRUE(checks[[name]]())
     gctorture(FALSE)
-    cat(sprintf("%-34s %s (%.0f s)\n", name, if (ok) "ok" else "FAILED",
+    cat(sprintf("%-46s %s (%.0f s)\n", name, if (ok) "ok" else "FAILED",
                 proc.time()[["elapsed"]] - started))
     if (ok) passed <- passed + 1 else failed <- failed + 1
 }

@@ -442,20 +442,24 @@ fuzzHugeCountCases <- function(entries = fuzzEntries(), limit = 3) {
         list("hestonSLVDoubleNoTouchBarrierPricer_", list(tGrid = 1e9)),
         list("hestonSLVForwardOptionPricer", list(nPaths = 1e9)),
         list("hestonSLVForwardOptionPricer", list(nPaths = 2^32 - 1)),
-        list("HestonSLVMCModel", list(params = mcParams(calibrationPaths = 1e9))),
-        list("HestonSLVMCModel", list(params = mcParams(timeStepsPerYear = 1e9))),
-        list("HestonSLVMCModel", list(params = mcParams(nBins = 1e9, calibrationPaths = 2^32 - 1))),
-        list("HestonSLVFDMModel", list(params = fdmParams(1e5, 1e5))),
+        list("HestonSLVMCModel", list(params = mcParams(calibrationPaths = 1e9)),
+             "calibrationPaths = 1e9"),
+        list("HestonSLVMCModel", list(params = mcParams(timeStepsPerYear = 1e9)),
+             "timeStepsPerYear = 1e9"),
+        list("HestonSLVMCModel", list(params = mcParams(nBins = 1e9, calibrationPaths = 2^32 - 1)),
+             "nBins = 1e9, calibrationPaths = 2^32 - 1"),
+        list("HestonSLVFDMModel", list(params = fdmParams(1e5, 1e5)), "xGrid = vGrid = 1e5"),
         list("HestonSLVFDMModel", list(params = fdmParams(21, 11, tMaxStepsPerYear = 1e9,
-                                                          tMinStepsPerYear = 1e9))))
+                                                          tMinStepsPerYear = 1e9)),
+             "tMinStepsPerYear = tMaxStepsPerYear = 1e9"))
     lapply(huge, function(h) {
         entry <- entries[[h[[1]]]]
         args <- modifyList(entry$args, h[[2]])
         run <- entry$run
         force(limit)
-        label <- paste(names(h[[2]]), vapply(h[[2]], function(v)
-            if (isS4(v)) "custom settings" else format(v), character(1)), sep = " = ",
-            collapse = ", ")
+        label <- if (length(h) > 2) h[[3]] else
+            paste(names(h[[2]]), vapply(h[[2]], format, character(1)), sep = " = ",
+                  collapse = ", ")
         list(name = sprintf("%s: huge %s, %g s time limit", h[[1]], label, limit),
              quick = FALSE,
              run = function() {
