@@ -14,6 +14,8 @@ moduleClassNames <- c("HestonSLVMCModel", "HestonSLVFDMModel", "HestonLocalVolSu
 # class's initializer refuses that call as the constructor table refuses any
 # other argument list it has no constructor for.
 refuseEmptyConstruction <- function(cppClass) {
+    # bound in each instance, whose environment the method runs in
+    .self <- .refClassDef <- NULL
     cppClass@generator$methods(initialize = function(...) {
         if (nargs() == 0) {
             stop(structure(class = c("std::range_error", "C++Error", "error", "condition"),
