@@ -497,7 +497,8 @@ fuzzRunCase <- function(case) {
 # child at most `memoryLimitKb` of address space (so that a count that would
 # exhaust memory fails in the child, not on the machine). When a child dies
 # or stops making progress, the case it was running is rerun alone to
-# confirm how it ends, and the rest of its batch goes to a new child.
+# confirm how it ends (a case that ends well alone keeps its batch's ending,
+# with a note), and the rest of its batch goes to a new child.
 # Outcomes: "value", "error" (an R error: its class and message in `detail`),
 # "crash" (killed by a signal other than abort), "abort" (SIGABRT) or "hang"
 # (no result within `timeout`).
@@ -527,12 +528,20 @@ fuzzRun <- function(quick, helpers, batch = 50, workers = 4, timeout = 30,
             if (is.null(ended)) { still <- c(still, list(job)); next }
             for (i in names(ended$results))
                 outcomes[as.integer(i), names(ended$results[[i]])] <- ended$results[[i]]
+            if (job$batch$alone && is.null(ended$failed)) {
+                # it ended well alone: what killed its batch came from before
+                i <- job$batch$indices
+                outcomes$detail[i] <- sprintf("%s after earlier cases of its batch; alone: %s",
+                                              job$batch$ending$detail, outcomes$outcome[i])
+                outcomes$outcome[i] <- job$batch$ending$outcome
+            }
             if (!is.null(ended$failed)) {
                 if (job$batch$alone) {
                     outcomes[ended$failed, c("outcome", "detail")] <- ended$ending
                 } else {
                     rest <- job$batch$indices[job$batch$indices > ended$failed]
-                    queue <- c(queue, list(list(indices = ended$failed, alone = TRUE)),
+                    queue <- c(queue, list(list(indices = ended$failed, alone = TRUE,
+                                                ending = ended$ending)),
                                if (length(rest)) list(list(indices = rest, alone = FALSE)))
                 }
             }
@@ -611,7 +620,18 @@ fuzzSelfTestCases <- function(quick) {
          list(name = "value after a crash", run = function() 2),
          list(name = "abort", run = die(6L)),
          list(name = "hang", run = function() Sys.sleep(600)),
-         list(name = "value after a hang", run = function() 3))
+         list(name = "value after a hang", run = function() 3),
+         list(name = "crash only after a case that broke the process",
+              run = function() {
+                  if (exists("fuzzBroken", globalenv())) tools::pskill(Sys.getpid(), 11L)
+                  4
+              }),
+         list(name = "breaks the process", run = function() assign("fuzzBroken", TRUE, globalenv())),
+         list(name = "crash only after a case that broke the process",
+              run = function() {
+                  if (exists("fuzzBroken", globalenv())) tools::pskill(Sys.getpid(), 11L)
+                  4
+              }))
 }
 
 fuzzHelperFiles <- function(dir) {

@@ -21,9 +21,11 @@ test_that("no input crashes, aborts or hangs R", {
 test_that("the harness tells values, errors, crashes, aborts and hangs apart", {
     outcomes <- fuzzRun(quick = TRUE, helpers = normalizePath(fuzzHelperFiles(".")),
                         timeout = 3, generator = "fuzzSelfTestCases")
-    expect_identical(outcomes$outcome,
-                     c("value", "error", "crash", "value", "abort", "hang", "value"))
+    expect_identical(outcomes$outcome, c("value", "error", "crash", "value", "abort", "hang",
+                                         "value", "value", "value", "crash"))
     expect_identical(outcomes$detail[3], "exit status -11")
+    expect_identical(outcomes$detail[10],
+                     "exit status -11 after earlier cases of its batch; alone: value")
 })
 
 test_that("the cases reach every exported function and every member of the module", {
