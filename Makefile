@@ -10,7 +10,7 @@ PKG_SOURCES   := DESCRIPTION NAMESPACE $(wildcard R/*.R) \
 
 export R_LIBS := $(LIB)$(if $(R_LIBS),:$(R_LIBS))
 
-.PHONY: deps document install demo test check gctorture bench clean
+.PHONY: deps document install demo test check gctorture bench fuzz memory valgrind clean
 
 deps: $(STAMP_DEPS)
 $(STAMP_DEPS): tools/debian-packages.txt tools/install-deps.sh
@@ -47,6 +47,21 @@ check: $(STAMP_DEPS)
 gctorture: install
 	$(RSCRIPT) tools/gctorture.R
 
+# Every fuzz case (wrong inputs to every entry point, huge counts), each in a
+# child R process with a time limit; minutes, so not part of test.
+fuzz: install
+	$(RSCRIPT) tools/fuzz.R
+
+# Resident memory across 10,000 pricings and 1,000 models of each class made
+# and collected; and the release of the R functions they held.
+memory: install
+	OMP_NUM_THREADS=1 $(RSCRIPT) -e 'source("bench/memory.R")'
+
+
+# The fast part of the test suite under valgrind's memcheck (tens of minutes).
+valgrind: install
+	sh tools/valgrind.sh
+
 # Fast guard against per-call guard: two builds in two libraries (bench/README.md).
 BENCH_FAST    := bench/.lib-fast/Skarvel/DESCRIPTION
 BENCH_PERCALL := bench/.lib-percall/Skarvel/DESCRIPTION
@@ -58,4 +73,4 @@ bench: $(BENCH_FAST) $(BENCH_PERCALL)
 	$(RSCRIPT) bench/bench.R
 
 clean:
-	rm -rf $(LIB) $(CHECK_DIR) bench/.lib-fast bench/.lib-percall src/*/*.o src/*.o src/*.so
+	rm -rf $(LIB) $(CHECK_DIR) valgrind.log bench/.lib-fast bench/.lib-percall src/*/*.o src/*.o src/*.so

@@ -3,6 +3,27 @@ moduleState <- new.env(parent = emptyenv())
 .onLoad <- function(libname, pkgname) {
     moduleState$module <- Rcpp::Module("HestonSLVModule", PACKAGE = pkgname,
                                        mustStart = TRUE)
+    for (name in moduleClassNames) refuseEmptyConstruction(moduleMember(name))
+}
+
+moduleClassNames <- c("HestonSLVMCModel", "HestonSLVFDMModel", "HestonLocalVolSurface")
+
+# Rcpp makes `new(<module class>)` without arguments an instance with no C++
+# object behind it, whose first method call aborts R; it never reaches the
+# constructor table. Here, while the namespace is still open to changes, the
+# class's initializer refuses that call as the constructor table refuses any
+# other argument list it has no constructor for.
+refuseEmptyConstruction <- function(cppClass) {
+    # bound in each instance, whose environment the method runs in
+    .self <- .refClassDef <- NULL
+    cppClass@generator$methods(initialize = function(...) {
+        if (nargs() == 0) {
+            stop(structure(class = c("std::range_error", "C++Error", "error", "condition"),
+                           list(message = "no valid constructor available for the argument list",
+                                call = NULL, cppstack = NULL)))
+        }
+        Rcpp::cpp_object_initializer(.self, .refClassDef, ...)
+    })
 }
 
 #' The package's Rcpp module
@@ -13,8 +34,16 @@ moduleState <- new.env(parent = emptyenv())
 #' The module's functions, taken from this object directly
 #' (`skarvelModule()$hestonSLVOptionPricer_`), are Rcpp's own: they take their
 #' arguments by position and cannot count them, so a call with too few
-#' arguments crashes R. Use the package's R functions of the same names, which
-#' check their arguments first.
+#' arguments crashes R, and extra arguments are silently dropped. Use the
+#' package's R functions of the same names, which check their arguments first.
+#'
+#' Its classes (`skarvelModule()$HestonSLVMCModel`, `$HestonSLVFDMModel`,
+#' `$HestonLocalVolSurface`) can be instantiated with [methods::new()] and
+#' their constructor's arguments, as the R functions of the same names do.
+#' Any other argument list, `new()` with no arguments included, is refused
+#' with the error "no valid constructor available for the argument list".
+#' An instance cannot be saved and restored with the workspace: its methods
+#' then fail with "NULL value passed as symbol address".
 #'
 #' @return An object of class `Module`.
 #' @export

@@ -17,8 +17,16 @@ provides. Printing it lists its classes and functions.
 The module's functions, taken from this object directly
 (\code{skarvelModule()$hestonSLVOptionPricer_}), are Rcpp's own: they take their
 arguments by position and cannot count them, so a call with too few
-arguments crashes R. Use the package's R functions of the same names, which
-check their arguments first.
+arguments crashes R, and extra arguments are silently dropped. Use the
+package's R functions of the same names, which check their arguments first.
+
+Its classes (\code{skarvelModule()$HestonSLVMCModel}, \verb{$HestonSLVFDMModel},
+\verb{$HestonLocalVolSurface}) can be instantiated with \code{\link[methods:new]{methods::new()}} and
+their constructor's arguments, as the R functions of the same names do.
+Any other argument list, \code{new()} with no arguments included, is refused
+with the error "no valid constructor available for the argument list".
+An instance cannot be saved and restored with the workspace: its methods
+then fail with "NULL value passed as symbol address".
 }
 \examples{
 skarvelModule()

@@ -27,7 +27,21 @@ outcomeOf <- function(expr) {
 }
 interrupt <- function() signalCondition(structure(class = c("interrupt", "condition"), list()))
 
+# A tiny Monte Carlo calibration, then a pricing with its leverage function.
+calibrated <- function(localVol) {
+    params <- new("HestonSLVMCParams", qmc = TRUE, timeStepsPerYear = 52, nBins = 3,
+                  calibrationPaths = 16)
+    model <- HestonSLVMCModel(day, day + 15, localVol, process, params)
+    model$leverageFunction
+}
+barrier <- function(leverage) {
+    hestonSLVBarrierPricer_(day, 80, 1, "DOWNOUT", 100, "CALL", day + 91, process,
+                            leverage, 2, 5, 3, 0, "Douglas")
+}
+
 reference <- price(function(t, s) 1)
+calibratedReference <- calibrated(function(t, s) 0.2)(0.01, 100)
+barrierReference <- barrier(function(t, s) 1)
 checks <- list(
     "a full pricing" = function() identical(price(function(t, s) 1 + 0 * t * s), reference),
     "an error" = function() outcomeOf(price(failingAt(5, function() stop("boom")))) ==
@@ -54,6 +68,12 @@ checks <- list(
             "Rcpp::not_compatible: expecting a single value" &&
         outcomeOf(price(function(t, s) "a")) ==
             "Rcpp::not_compatible: not compatible with requested type",
+    "a barrier pricing" = function() identical(barrier(function(t, s) 1), barrierReference),
+    "a calibration" = function()
+        identical(calibrated(function(t, s) 0.2)(0.01, 100), calibratedReference),
+    "a calibration failing in the local volatility" = function()
+        outcomeOf(calibrated(failingAt(7, function() stop("lv")))(0.01, 100)) ==
+            "Rcpp::eval_error: lv",
     "a pricing after all that" = function() identical(price(function(t, s) 1), reference)
 )
 
@@ -64,7 +84,7 @@ for (name in names(checks)) {
     gctorture(TRUE)
     ok <- isTRUE(checks[[name]]())
     gctorture(FALSE)
-    cat(sprintf("%-34s %s (%.0f s)\n", name, if (ok) "ok" else "FAILED",
+    cat(sprintf("%-46s %s (%.0f s)\n", name, if (ok) "ok" else "FAILED",
                 proc.time()[["elapsed"]] - started))
     if (ok) passed <- passed + 1 else failed <- failed + 1
 }

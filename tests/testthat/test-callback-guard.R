@@ -169,3 +169,110 @@ test_that("many failing calls in a row leave the session sound", {
     }
     expect_identical(pricedWith(unitLeverage), reference)
 })
+
+# Every entry point that calls R, with `callback` in the place of its R
+# function: the leverage of the pricers, the local volatility of the
+# calibrations (run by the first leverageFunction call), the rate curve of
+# the Heston local volatility surface.
+slvEntries <- list(
+    barrier = function(callback)
+        hestonSLVBarrierPricer_(today(), 80, 1, "DOWNOUT", 100, "CALL", today() + 91,
+                                hestonProcess(), callback, 2, 5, 3, 0, "Douglas"),
+    "double no-touch" = function(callback)
+        hestonSLVDoubleNoTouchBarrierPricer_(today(), 80, 120, 0, "KNOCKOUT", 100, "CALL",
+                                             "CASHORNOTHING", today() + 91, hestonProcess(),
+                                             callback, 2, 5, 3, 0, "Hundsdorfer"),
+    "forward start" = function(callback)
+        hestonSLVForwardOptionPricer(today(), 1, today() + 30, "CALL", today() + 91, 8,
+                                     hestonProcess(), callback),
+    "Monte Carlo calibration" = function(callback)
+        HestonSLVMCModel(today(), today() + 30, callback, fellerProcess(),
+                         mcParams(timeStepsPerYear = 52, nBins = 5,
+                                  calibrationPaths = 64))$leverageFunction(0.05, 100),
+    "Fokker-Planck calibration" = function(callback)
+        HestonSLVFDMModel(today(), today() + 10, callback, fellerProcess(),
+                          fdmParams(21, 11))$leverageFunction(0.01, 100),
+    "local volatility surface" = function(callback)
+        HestonLocalVolSurface(today(), today() + 8,
+                              fellerProcess(r = function(t) callback(t, 100)))$localVol(0.01, 100)
+)
+
+# How `around(run)` ended when the R function handed to `entry` leaves by
+# `jump` at its third call, and whether that function (the only holder of an
+# environment with a finalizer) was collected afterwards: the native objects
+# that held it are gone.
+jumpOutcome <- function(entry, jump, around) {
+    state <- new.env()
+    state$finalized <- 0
+    state$outcome <- local({
+        witness <- new.env()
+        reg.finalizer(witness, function(e) state$finalized <- state$finalized + 1)
+        calls <- 0
+        callback <- function(t, s) {
+            force(witness)
+            calls <<- calls + 1
+            if (calls == 3) jump()
+            0.2
+        }
+        around(function() entry(callback))
+    })
+    for (i in 1:3) invisible(gc())
+    state
+}
+
+test_that("every entry calling R ends as R intends after a jump and releases what it held", {
+    leaves <- jumpCases[c(1, 3, 5)]  # an error, a warning caught by the caller, a restart
+    entries <- names(slvEntries)
+    # valgrind computes long double in double precision, and the Fokker-Planck
+    # calibration's non-central chi-squared distribution then fails with NaN
+    if (nzchar(Sys.getenv("SKARVEL_UNDER_VALGRIND")))
+        entries <- setdiff(entries, "Fokker-Planck calibration")
+    for (entryName in entries) {
+        entry <- slvEntries[[entryName]]
+        reference <- entry(function(t, s) 0.2)
+        for (case in leaves) {
+            label <- paste(entryName, "-", case$name)
+            state <- jumpOutcome(entry, case$jump, case$around)
+            expect_identical(state$outcome, case$expected, label = label)
+            expect_identical(state$finalized, 1, label = paste(label, "releases the callback"))
+            expect_identical(entry(function(t, s) 0.2), reference,
+                             label = paste("the same call after:", label))
+        }
+    }
+})
+
+test_that("a leverage calling a calibrated model's leverage function can fail at either level", {
+    model <- function(localVol) {
+        HestonSLVMCModel(today(), today() + 30, localVol, fellerProcess(),
+                         mcParams(timeStepsPerYear = 52, nBins = 5, calibrationPaths = 64))
+    }
+    nestedPricing <- function(localVol, outerJump = function() NULL) {
+        lev <- model(localVol)$leverageFunction
+        calls <- 0
+        pricedWith(function(t, s) {
+            calls <<- calls + 1
+            if (calls == 3) outerJump()
+            lev(t, s)
+        })
+    }
+    reference <- nestedPricing(function(t, s) 0.2)
+    expect_true(is.finite(reference$value))
+    cases <- list(
+        list(name = "the inner calibration fails", inner = function() stop("boom"),
+             outer = function() NULL, around = endOf, expected = "Rcpp::eval_error: boom"),
+        list(name = "the inner calibration warns, the caller catches it",
+             inner = function() warning("w1"), outer = function() NULL,
+             around = function(price) tryCatch(price(), warning = conditionMessage),
+             expected = "w1"),
+        list(name = "the outer leverage fails after the calibration",
+             inner = function() NULL, outer = function() stop("outer"), around = endOf,
+             expected = "Rcpp::eval_error: outer"))
+    for (case in cases) {
+        state <- jumpOutcome(function(localVol) nestedPricing(localVol, case$outer),
+                             case$inner, case$around)
+        expect_identical(state$outcome, case$expected, label = case$name)
+        expect_identical(state$finalized, 1, label = paste(case$name, "releases the model"))
+        expect_identical(nestedPricing(function(t, s) 0.2), reference,
+                         label = paste("a nested pricing after:", case$name))
+    }
+})

@@ -98,3 +98,24 @@ test_that("extra arguments are refused", {
                                               "PLAINVANILLA", today(), 100, 0, 0, 0.1, 0),
                  "unused argument")
 })
+
+test_that("a raw module class refuses new() without arguments, as any other wrong argument list", {
+    # Rcpp alone makes an empty instance there, whose first method call
+    # aborts R: run it in a child process.
+    outcomes <- inChildProcess(function() {
+        module <- skarvelModule()
+        refusal <- function(expr) tryCatch({ expr; "no error" }, error = function(e)
+            list(class = class(e), message = conditionMessage(e)))
+        lapply(c(HestonSLVMCModel = "HestonSLVMCModel", HestonSLVFDMModel = "HestonSLVFDMModel",
+                 HestonLocalVolSurface = "HestonLocalVolSurface"), function(name) {
+            generator <- do.call("$", list(module, name))
+            list(none = refusal(new(generator)), one = refusal(new(generator, 1)))
+        })
+    })
+    refused <- list(class = c("std::range_error", "C++Error", "error", "condition"),
+                    message = "no valid constructor available for the argument list")
+    for (name in names(outcomes)) {
+        expect_identical(outcomes[[name]]$none, refused, label = paste("new() of", name))
+        expect_identical(outcomes[[name]]$one, refused, label = paste("new(, 1) of", name))
+    }
+})
