@@ -119,3 +119,29 @@ test_that("a raw module class refuses new() without arguments, as any other wron
         expect_identical(outcomes[[name]]$one, refused, label = paste("new(, 1) of", name))
     }
 })
+
+test_that("module classes refuse other argument counts before converting any argument", {
+    module <- skarvelModule()
+    constructorArity <- c(HestonSLVMCModel = 5, HestonSLVFDMModel = 5, HestonLocalVolSurface = 3)
+    for (name in names(constructorArity)) {
+        generator <- do.call("$", list(module, name))
+        for (n in constructorArity[[name]] + c(-1, 1)) {
+            # Arguments of the wrong types: a conversion would fail differently.
+            condition <- conditionOf(do.call(new, c(list(generator), as.list(letters[seq_len(n)]))))
+            expect_s3_class(condition, "std::range_error")
+            expect_identical(conditionMessage(condition),
+                             "no valid constructor available for the argument list",
+                             label = sprintf("new(%s) with %d arguments", name, n))
+        }
+    }
+    # Construction is lazy: no calibration runs for this instance.
+    model <- HestonSLVMCModel(today(), today() + 30, function(t, s) 0.2, hestonProcess(),
+                              bySlotAssignment("HestonSLVMCParams",
+                                               list(qmc = TRUE, timeStepsPerYear = 52,
+                                                    nBins = 5, calibrationPaths = 64)))
+    for (arguments in list(list(0.1), list(0.1, 100, 1))) {
+        condition <- conditionOf(do.call(model$leverageFunction, arguments))
+        expect_s3_class(condition, "std::range_error")
+        expect_identical(conditionMessage(condition), "could not find valid method")
+    }
+})
