@@ -1,13 +1,11 @@
 #include "market/fdm_scheme.hpp"
+#include "module/named_values.hpp"
 
 namespace skarvel {
 
     QuantLib::FdmSchemeDesc fdmSchemeFromName(const std::string& name) {
         using QuantLib::FdmSchemeDesc;
-        static const struct {
-            const char* name;
-            FdmSchemeDesc (*scheme)();
-        } schemes[] = {
+        static const NamedValue<FdmSchemeDesc (*)()> schemes[] = {
             {"ModifiedCraigSneyd", &FdmSchemeDesc::ModifiedCraigSneyd},
             {"CraigSneyd", &FdmSchemeDesc::CraigSneyd},
             {"Hundsdorfer", &FdmSchemeDesc::Hundsdorfer},
@@ -16,9 +14,6 @@ namespace skarvel {
             {"ExplicitEuler", &FdmSchemeDesc::ExplicitEuler},
             {"Douglas", &FdmSchemeDesc::Douglas},
         };
-        for (const auto& entry : schemes)
-            if (name == entry.name)
-                return entry.scheme();
-        Rcpp::stop("unknown scheme type");
+        return valueNamed(schemes, name, "unknown scheme type")();
     }
 }

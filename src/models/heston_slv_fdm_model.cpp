@@ -2,8 +2,8 @@
 #include "models/slv_calibration.hpp"
 #include "market/fdm_scheme.hpp"
 #include "module/conversions.hpp"
+#include "module/named_values.hpp"
 #include <ql/experimental/models/hestonslvfdmmodel.hpp>
-#include <utility>
 
 namespace skarvel {
 
@@ -12,17 +12,8 @@ namespace skarvel {
         using QuantLib::FdmHestonGreensFct;
         using QuantLib::FdmSquareRootFwdOp;
 
-        template <class Value, std::size_t N>
-        Value valueNamed(const std::pair<const char*, Value> (&table)[N],
-                         const std::string& name, const char* unknownName) {
-            for (const auto& entry : table)
-                if (name == entry.first)
-                    return entry.second;
-            Rcpp::stop(unknownName);
-        }
-
         FdmHestonGreensFct::Algorithm greensAlgorithmFromName(const std::string& name) {
-            static const std::pair<const char*, FdmHestonGreensFct::Algorithm> algorithms[] = {
+            static const NamedValue<FdmHestonGreensFct::Algorithm> algorithms[] = {
                 {"Gaussian", FdmHestonGreensFct::Gaussian},
                 {"ZeroCorrelation", FdmHestonGreensFct::ZeroCorrelation},
                 {"SemiAnalytical", FdmHestonGreensFct::SemiAnalytical},
@@ -32,7 +23,7 @@ namespace skarvel {
 
         FdmSquareRootFwdOp::TransformationType
         transformationFromName(const std::string& name) {
-            static const std::pair<const char*, FdmSquareRootFwdOp::TransformationType>
+            static const NamedValue<FdmSquareRootFwdOp::TransformationType>
                 transformations[] = {
                     {"Plain", FdmSquareRootFwdOp::Plain},
                     {"Power", FdmSquareRootFwdOp::Power},

@@ -1,4 +1,5 @@
 #include "pricers/option_terms.hpp"
+#include "module/named_values.hpp"
 #include <ql/termstructures/volatility/equityfx/blackconstantvol.hpp>
 #include <ql/time/calendars/nullcalendar.hpp>
 #include <boost/algorithm/string/case_conv.hpp>
@@ -8,22 +9,13 @@ namespace skarvel {
 
     namespace {
 
-        template <class T>
-        struct Word {
-            const char* word;
-            T value;
-        };
-
-        // Words are matched exactly after upper-casing in the classic locale,
-        // in the order of the table.
+        // Option words are matched exactly after upper-casing in the classic
+        // locale, in the order of the table.
         template <class T, std::size_t N>
-        T lookUp(const Word<T> (&table)[N], const std::string& word,
+        T lookUp(const NamedValue<T> (&table)[N], const std::string& word,
                  const char* unknown) {
-            const std::string upper = boost::to_upper_copy(word, std::locale::classic());
-            for (const auto& entry : table)
-                if (upper == entry.word)
-                    return entry.value;
-            Rcpp::stop(unknown);
+            return valueNamed(table, boost::to_upper_copy(word, std::locale::classic()),
+                              unknown);
         }
 
         enum class PayoffKind { PlainVanilla, CashOrNothing, AssetOrNothing };
@@ -33,7 +25,7 @@ namespace skarvel {
     }
 
     QuantLib::Option::Type toOptionType(const std::string& word) {
-        static const Word<QuantLib::Option::Type> table[] = {
+        static const NamedValue<QuantLib::Option::Type> table[] = {
             {"CALL", QuantLib::Option::Call}, {"PUT", QuantLib::Option::Put}};
         return lookUp(table, word, "unknown option type");
     }
@@ -41,7 +33,7 @@ namespace skarvel {
     boost::shared_ptr<QuantLib::Exercise>
     toExercise(const std::string& word, const QuantLib::Date& maturity) {
         enum class Kind { European, American };
-        static const Word<Kind> table[] = {{"EUROPEAN", Kind::European},
+        static const NamedValue<Kind> table[] = {{"EUROPEAN", Kind::European},
                                            {"AMERICAN", Kind::American}};
         if (lookUp(table, word, "unknown exercise type") == Kind::European)
             return boost::make_shared<QuantLib::EuropeanExercise>(maturity);
@@ -51,7 +43,7 @@ namespace skarvel {
     boost::shared_ptr<QuantLib::StrikedTypePayoff>
     toPayoff(const std::string& optionType, const std::string& payoffType,
              QuantLib::Real strike) {
-        static const Word<PayoffKind> table[] = {
+        static const NamedValue<PayoffKind> table[] = {
             {"PLAINVANILLA", PayoffKind::PlainVanilla},
             {"CASHORNOTHING", PayoffKind::CashOrNothing},
             {"ASSETORNOTHING", PayoffKind::AssetOrNothing}};
@@ -70,7 +62,7 @@ namespace skarvel {
     }
 
     QuantLib::DoubleBarrier::Type toDoubleBarrierType(const std::string& word) {
-        static const Word<QuantLib::DoubleBarrier::Type> table[] = {
+        static const NamedValue<QuantLib::DoubleBarrier::Type> table[] = {
             {"KNOCKIN", QuantLib::DoubleBarrier::KnockIn},
             {"KNOCKOUT", QuantLib::DoubleBarrier::KnockOut},
             {"KIKO", QuantLib::DoubleBarrier::KIKO},
@@ -79,7 +71,7 @@ namespace skarvel {
     }
 
     QuantLib::Barrier::Type toBarrierType(const std::string& word) {
-        static const Word<QuantLib::Barrier::Type> table[] = {
+        static const NamedValue<QuantLib::Barrier::Type> table[] = {
             {"DOWNIN", QuantLib::Barrier::DownIn},
             {"UPIN", QuantLib::Barrier::UpIn},
             {"DOWNOUT", QuantLib::Barrier::DownOut},
