@@ -20,15 +20,6 @@ namespace skarvel {
                     "an R function was called from a thread other than R's main thread");
         }
 
-        SEXP baseBinding(const char* name) {
-            SEXP value = Rf_findVarInFrame(R_BaseNamespace, Rf_install(name));
-            if (value == R_UnboundValue)
-                return R_NilValue;
-            if (TYPEOF(value) == PROMSXP)
-                value = Rf_eval(value, R_BaseEnv);
-            return value;
-        }
-
         SEXP identityFunction() {
             static SEXP identity = baseBinding("identity");
             if (identity == R_NilValue)

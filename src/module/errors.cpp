@@ -13,14 +13,19 @@ namespace skarvel {
                 ++name;
             return ::demangle(name);
         }
+    }
 
-        SEXP baseFunction(const char* name) {
-            return Rf_findFun(Rf_install(name), R_BaseNamespace);
-        }
+    SEXP baseBinding(const char* name) {
+        SEXP value = Rf_findVarInFrame(R_BaseNamespace, Rf_install(name));
+        if (value == R_UnboundValue)
+            return R_NilValue;
+        if (TYPEOF(value) == PROMSXP)
+            value = Rf_eval(value, R_BaseEnv);
+        return value;
     }
 
     SEXP baseStop() {
-        static SEXP stop = baseFunction("stop");
+        static SEXP stop = baseBinding("stop");
         return stop;
     }
 

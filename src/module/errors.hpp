@@ -40,6 +40,10 @@ namespace skarvel {
         const char* message_;
     };
 
+    //! The value bound to `name` in R's base namespace, R NULL if unbound:
+    //! base's own functions, which no definition of the caller's masks.
+    SEXP baseBinding(const char* name);
+
     [[noreturn]] inline void notS4() {
         throw S4AccessError("Rcpp::not_s4", "not an S4 object");
     }
