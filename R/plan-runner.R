@@ -1,11 +1,11 @@
 # Work spread over the current `future` plan: sequentially by default, or on
 # local worker processes or other machines, as the user's future::plan() says.
 #
-# A worker is a new R process. Three things must hold there before any object
+# A worker is a new R process. Two things must hold there before any object
 # of this package is read: the package's library is on the library path (a
-# project library is not on the worker's default path), OMP_NUM_THREADS is 1
-# (QuantLib is built with OpenMP, and several workers on one machine must not
-# each start a thread per core), and only then the package is loaded. The
+# project library is not on the worker's default path), and QuantLib runs one
+# OpenMP thread (it is built with OpenMP, and several workers on one machine
+# must not each start a thread per core; see `useOneOpenMPThread`). The
 # data a task needs (processes whose rate functions are closures of this
 # package, leverage tables) is therefore shipped serialized, as a raw vector,
 # and read by `planWorker`, whose environment is the base environment: the
@@ -20,10 +20,14 @@
 # by one of `steps` (shown only under progressr::with_progress()).
 runOnPlan <- function(chunks, work, data, steps) {
     step <- progressr::progressor(steps = steps)
+    plan <- future::plan("next")
     # In this session closures keep their own global environment (and its
     # side effects).
-    if (!inherits(future::plan("next"), "uniprocess")) {
+    if (!inherits(plan, "uniprocess")) {
         data <- withGlobalsOf(data)
+    }
+    if (inherits(plan, "cluster")) {
+        sendToWorkersWithoutDelay()
     }
     results <- future.apply::future_lapply(
         chunks, planWorker,
@@ -35,18 +39,57 @@ runOnPlan <- function(chunks, work, data, steps) {
 
 planWorker <- local(function(chunk, payload, libraries, parentProcess, step) {
     if (Sys.getpid() != parentProcess) {
-        Sys.setenv(OMP_NUM_THREADS = "1")
         .libPaths(c(libraries, .libPaths()))
+        get("useOneOpenMPThread", envir = asNamespace("Skarvel"))()
     }
     payload <- unserialize(payload)
     get(payload$work, envir = asNamespace("Skarvel"))(chunk, payload$data, step)
 }, baseenv())
 
+# One OpenMP thread for QuantLib's parallel loops in this worker process.
+# Setting OMP_NUM_THREADS is not enough: R starts the OpenMP runtime when it
+# starts, and the runtime reads the variable only then, so each worker would
+# run a team of one thread per core in every loop of every finite-difference
+# step, several workers fighting over the cores. The variable is still set
+# for the processes the worker starts.
+useOneOpenMPThread <- function() {
+    Sys.setenv(OMP_NUM_THREADS = "1")
+    invisible(.Call("skarvel_setOpenMPThreads", 1L, PACKAGE = "Skarvel"))
+}
+
+# Nagle's algorithm off on this session's ends of its connections to its
+# workers. The workers of future's multisession and cluster plans connect to
+# this session, which accepts the connections ("<-host:port") without
+# TCP_NODELAY; only the workers' ends have it. Every message this session
+# writes in more than one piece, as it writes any serialized object beyond
+# several kilobytes, then waits for the worker's delayed acknowledgement (40 ms
+# on Linux), and starting a future takes several messages: a book of 200
+# options on 8 workers spent most of its time there. Each connection is set
+# once.
+sendToWorkersWithoutDelay <- function() {
+    connections <- lapply(getAllConnections(), function(i) summary(getConnection(i)))
+    accepted <- vapply(connections, function(s)
+        identical(s$class, "sockconn") && startsWith(s$description, "<-"), logical(1))
+    keys <- paste(getAllConnections()[accepted],
+                  vapply(connections[accepted], `[[`, "", "description"))
+    fresh <- setdiff(keys, workerSockets$noDelay)
+    if (length(fresh)) {
+        ports <- unique(as.integer(sub("^.*:", "", sub("^[0-9]+ ", "", fresh))))
+        .Call("skarvel_setTcpNoDelay", ports, PACKAGE = "Skarvel")
+        workerSockets$noDelay <- keys
+    }
+}
+
+workerSockets <- new.env(parent = emptyenv())
+
 # Indices 1..n in consecutive chunks of `chunkSize`; by default four chunks
-# per worker of the current plan, which evens out options of unequal cost.
+# per worker of the current plan, of sizes that differ by one at most, which
+# evens out options of unequal cost and leaves no worker idle for a last short
+# round.
 chunkIndices <- function(n, chunkSize = NULL) {
     if (is.null(chunkSize)) {
-        chunkSize <- ceiling(n / (4 * future::nbrOfWorkers()))
+        chunks <- min(n, 4 * future::nbrOfWorkers())
+        return(split(seq_len(n), ceiling(seq_len(n) * chunks / n)))
     }
     if (!is.numeric(chunkSize) || length(chunkSize) != 1 || !is.finite(chunkSize) ||
         chunkSize < 1) {
