@@ -69,8 +69,32 @@ $(BENCH_FAST): $(STAMP_DEPS) $(PKG_SOURCES)
 	MAKEFLAGS=-j$(JOBS) sh bench/install.sh bench/.lib-fast
 $(BENCH_PERCALL): $(STAMP_DEPS) $(PKG_SOURCES)
 	MAKEFLAGS=-j$(JOBS) SKARVEL_PER_CALL_GUARD=1 sh bench/install.sh bench/.lib-percall
-bench: $(BENCH_FAST) $(BENCH_PERCALL)
+
+# The native baseline (bench/native/): the benchmark's cases on the same
+# QuantLib with native curves and surfaces, compiled by R's compiler with R's
+# flags and the package's sources it shares (bench/README.md).
+NATIVE_DIR      := bench/.native
+NATIVE_PROGRAM  := $(NATIVE_DIR)/skarvel-native
+NATIVE_SOURCES  := $(wildcard bench/native/*.cpp) src/market/fdm_scheme.cpp \
+                   src/pricers/fd_heston_slv_barrier_engine.cpp \
+                   src/pricers/implied_vol.cpp src/pricers/option_terms.cpp
+NATIVE_OBJECTS  := $(patsubst %.cpp,$(NATIVE_DIR)/%.o,$(NATIVE_SOURCES))
+NATIVE_HEADERS  := $(wildcard bench/native/*.hpp src/*/*.hpp)
+NATIVE_CXX       = $(shell $(R) CMD config CXX)
+NATIVE_CXXFLAGS  = $(shell $(R) CMD config CXXFLAGS)
+NATIVE_QL_CFLAGS = $(shell quantlib-config --cflags 2>/dev/null || pkg-config --cflags quantlib)
+NATIVE_QL_LIBS   = $(shell quantlib-config --libs 2>/dev/null || pkg-config --libs quantlib)
+$(NATIVE_DIR)/%.o: %.cpp $(NATIVE_HEADERS)
+	@mkdir -p $(dir $@)
+	$(NATIVE_CXX) $(NATIVE_CXXFLAGS) -I src -include bench/native/rcpp_stop.hpp \
+	    -DBOOST_ENABLE_ASSERT_HANDLER $(NATIVE_QL_CFLAGS) -c $< -o $@
+$(NATIVE_PROGRAM): $(NATIVE_OBJECTS)
+	$(NATIVE_CXX) $(NATIVE_CXXFLAGS) -o $@ $^ $(NATIVE_QL_LIBS)
+
+bench: $(BENCH_FAST) $(BENCH_PERCALL) $(NATIVE_PROGRAM)
 	$(RSCRIPT) bench/bench.R
+	$(RSCRIPT) bench/native-baseline.R bench/.lib-fast $(NATIVE_PROGRAM)
 
 clean:
-	rm -rf $(LIB) $(CHECK_DIR) valgrind.log bench/.lib-fast bench/.lib-percall src/*/*.o src/*.o src/*.so
+	rm -rf $(LIB) $(CHECK_DIR) valgrind.log bench/.lib-fast bench/.lib-percall $(NATIVE_DIR) \
+	    src/*/*.o src/*.o src/*.so

@@ -67,14 +67,15 @@ useOneOpenMPThread <- function() {
 # options on 8 workers spent most of its time there. Each connection is set
 # once.
 sendToWorkersWithoutDelay <- function() {
-    connections <- lapply(getAllConnections(), function(i) summary(getConnection(i)))
-    accepted <- vapply(connections, function(s)
-        identical(s$class, "sockconn") && startsWith(s$description, "<-"), logical(1))
-    keys <- paste(getAllConnections()[accepted],
-                  vapply(connections[accepted], `[[`, "", "description"))
-    fresh <- setdiff(keys, workerSockets$noDelay)
-    if (length(fresh)) {
-        ports <- unique(as.integer(sub("^.*:", "", sub("^[0-9]+ ", "", fresh))))
+    ids <- getAllConnections()
+    descriptions <- vapply(ids, function(i) {
+        connection <- summary(getConnection(i))
+        if (identical(connection$class, "sockconn")) connection$description else ""
+    }, "")
+    accepted <- startsWith(descriptions, "<-")
+    keys <- paste(ids[accepted], descriptions[accepted])
+    if (length(setdiff(keys, workerSockets$noDelay))) {
+        ports <- unique(as.integer(sub("^.*:", "", descriptions[accepted])))
         .Call("skarvel_setTcpNoDelay", ports, PACKAGE = "Skarvel")
         workerSockets$noDelay <- keys
     }
