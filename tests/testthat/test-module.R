@@ -30,15 +30,20 @@ test_that("every module function has an R function of the same name and arity", 
     }
 })
 
-test_that("the library exports its two entry points and registers no routines", {
+test_that("the library exports its two entry points and its init, and registers only .Call routines", {
     dll <- getLoadedDLLs()[["Skarvel"]]
-    expect_true(all(lengths(getDLLRegisteredRoutines(dll)) == 0))
+    routines <- getDLLRegisteredRoutines(dll)
+    expect_true(all(lengths(routines[c(".C", ".Fortran", ".External")]) == 0))
     expect_true(is.loaded("Skarvel_getQuantLibVersion", PACKAGE = "Skarvel"))
     expect_true(is.loaded("_rcpp_module_boot_HestonSLVModule", PACKAGE = "Skarvel"))
     skip_if(!nzchar(Sys.which("nm")), "nm is not installed")
     symbols <- system2("nm", c("-D", "--defined-only", shQuote(dll[["path"]])), stdout = TRUE)
     functions <- sub(".* T ", "", grep(" T ", symbols, value = TRUE))
-    expect_setequal(functions, c("Skarvel_getQuantLibVersion", "_rcpp_module_boot_HestonSLVModule"))
+    expect_setequal(functions, c("Skarvel_getQuantLibVersion", "_rcpp_module_boot_HestonSLVModule",
+                                 "R_init_Skarvel"))
+    # The routines are found through the registration table only.
+    expect_gt(length(routines$.Call), 0)
+    expect_false(any(names(routines$.Call) %in% functions))
 })
 
 test_that("the version entry gives QuantLib's version string", {
