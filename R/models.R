@@ -31,8 +31,9 @@
 #'   (time, spot) returning one number.
 #' @param hestonProcess a [HestonProcess-class] object; the leverage is
 #'   calibrated for its "mixingFactor", which scales the vol of variance.
-#' @param params a [HestonSLVFDMParams-class] object: "xGrid" at least 2 and
-#'   "vGrid" at least 1; "Log" is the stable transformation.
+#' @param params a [HestonSLVFDMParams-class] object: "xGrid" and "vGrid" at
+#'   least 2, "predictionCorrectionSteps" at least 1; "Log" is the stable
+#'   transformation.
 #' @return A model object with the method `leverageFunction(t, s)`.
 #' @seealso [HestonSLVMCModel()], [HestonLocalVolSurface()]
 #' @export

@@ -90,7 +90,7 @@ test_that("settings that crash QuantLib's calibrations are refused at constructi
         slot = c("xGrid", "xGrid", "vGrid", "calibrationPaths"),
         value = c(0, 1, 0, 0),
         message = c("xGrid must be at least 2", "xGrid must be at least 2",
-                    "vGrid must be at least 1", "calibrationPaths must be at least 1"))
+                    "vGrid must be at least 2", "calibrationPaths must be at least 1"))
     for (i in seq_len(nrow(cases))) {
         params <- if (cases$model[i] == "HestonSLVFDMModel") fdmParams(21, 11) else mcParams()
         slot(params, cases$slot[i]) <- cases$value[i]
