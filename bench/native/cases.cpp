@@ -227,7 +227,7 @@ namespace skarvel_bench {
         std::vector<double> calibratedValues(const Context& c, const std::string& horizon,
                                              ext::shared_ptr<Model> (*build)(const Context&, const Date&)) {
             const Date endDate = daysAfter(c, horizon);
-            const CalibratedLeverage leverage(c.referenceDate, build(c, endDate)->leverageFunction());
+            const CalibratedLeverage leverage(build(c, endDate)->leverageFunction());
             const Time years = c.inputs.number(horizon) / 365.0;
             std::vector<double> values;
             for (double s : c.inputs.numbers("leverageAtSpots"))
@@ -246,9 +246,9 @@ namespace skarvel_bench {
     ext::shared_ptr<LocalVolTermStructure> Context::calibratedLeverage() const {
         if (!calibrated_)
             calibrated_ = ext::make_shared<CalibratedLeverage>(
-                referenceDate, monteCarloModel(*this, referenceDate + static_cast<Integer>(
-                                                          inputs.number("longHorizonDays")))
-                                   ->leverageFunction());
+                monteCarloModel(*this, referenceDate + static_cast<Integer>(
+                                           inputs.number("longHorizonDays")))
+                    ->leverageFunction());
         return calibrated_;
     }
 

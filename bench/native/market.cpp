@@ -1,4 +1,5 @@
 #include "market.hpp"
+#include <ql/math/comparison.hpp>
 #include <ql/processes/hestonprocess.hpp>
 #include <ql/quotes/simplequote.hpp>
 #include <ql/termstructures/yield/flatforward.hpp>
@@ -66,11 +67,35 @@ namespace skarvel_bench {
                u * ((1 - w) * values_[i + 1][j] + w * values_[i + 1][j + 1]);
     }
 
-    CalibratedLeverage::CalibratedLeverage(const Date& referenceDate,
-                                           ext::shared_ptr<LocalVolTermStructure> leverage)
-    : FullRangeSurface(referenceDate), leverage_(std::move(leverage)) {}
+    namespace {
+        // The grid of a FixedLocalVolSurface is protected: read through
+        // pointers to its members.
+        struct FixedLocalVolGrid : FixedLocalVolSurface {
+            static std::vector<Time> timesOf(const FixedLocalVolSurface& surface) {
+                return surface.*(&FixedLocalVolGrid::times_);
+            }
+            static std::vector<std::pair<Real, Real>> spotRangesOf(const FixedLocalVolSurface& surface) {
+                std::vector<std::pair<Real, Real>> ranges;
+                for (const auto& spots : surface.*(&FixedLocalVolGrid::strikes_))
+                    ranges.emplace_back(spots->front(), spots->back());
+                return ranges;
+            }
+        };
+    }
+
+    CalibratedLeverage::CalibratedLeverage(const ext::shared_ptr<LocalVolTermStructure>& leverage)
+    : FullRangeSurface(leverage->referenceDate()),
+      leverage_(ext::dynamic_pointer_cast<FixedLocalVolSurface>(leverage)) {
+        QL_REQUIRE(leverage_, "a calibrated leverage is a FixedLocalVolSurface");
+        times_ = FixedLocalVolGrid::timesOf(*leverage_);
+        spotRanges_ = FixedLocalVolGrid::spotRangesOf(*leverage_);
+    }
 
     Volatility CalibratedLeverage::localVolImpl(Time t, Real s) const {
+        t = std::min(std::max(t, times_.front()), times_.back());
+        const Size node = std::lower_bound(times_.begin(), times_.end(), t) - times_.begin();
+        if (close_enough(t, times_[node]))
+            s = std::min(std::max(s, spotRanges_[node].first), spotRanges_[node].second);
         try {
             return leverage_->localVol(t, s, true);
         } catch (const Error&) {

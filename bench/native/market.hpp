@@ -9,7 +9,8 @@
 #include "inputs.hpp"
 #include <ql/math/matrix.hpp>
 #include <ql/models/equity/hestonmodel.hpp>
-#include <ql/termstructures/volatility/equityfx/localvoltermstructure.hpp>
+#include <ql/termstructures/volatility/equityfx/fixedlocalvolsurface.hpp>
+#include <utility>
 
 namespace skarvel_bench {
 
@@ -41,18 +42,23 @@ namespace skarvel_bench {
         QuantLib::Matrix values_;
     };
 
-    //! A calibrated model's leverage read as the package's leverageFunction
-    //! reads it: localVol(t, s, true), NaN where QuantLib refuses.
+    //! A calibrated model's leverage (QuantLib's FixedLocalVolSurface) read
+    //! as the package's leverageFunction reads it: with the values at the
+    //! edge of the grid beyond it, in time and, at a time node, in spot (as
+    //! src/market/edge_value_local_vol_surface.cpp does), and NaN where
+    //! QuantLib refuses.
     class CalibratedLeverage : public FullRangeSurface {
       public:
-        CalibratedLeverage(const QuantLib::Date& referenceDate,
-                           QuantLib::ext::shared_ptr<QuantLib::LocalVolTermStructure> leverage);
+        explicit CalibratedLeverage(
+            const QuantLib::ext::shared_ptr<QuantLib::LocalVolTermStructure>& leverage);
 
       protected:
         QuantLib::Volatility localVolImpl(QuantLib::Time t, QuantLib::Real s) const override;
 
       private:
-        QuantLib::ext::shared_ptr<QuantLib::LocalVolTermStructure> leverage_;
+        QuantLib::ext::shared_ptr<QuantLib::FixedLocalVolSurface> leverage_;
+        std::vector<QuantLib::Time> times_;
+        std::vector<std::pair<QuantLib::Real, QuantLib::Real>> spotRanges_;
     };
 
     //! The Heston process of the inputs ("spot", "kappa", ...) on flat
