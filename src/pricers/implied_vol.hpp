@@ -15,7 +15,7 @@ namespace skarvel {
     //! curves are those of the Heston process.
     double barrierImpliedVolatility(
         const QuantLib::BarrierOption& option, QuantLib::Real value,
-        const boost::shared_ptr<QuantLib::HestonProcess>& process);
+        const ext::shared_ptr<QuantLib::HestonProcess>& process);
 }
 
 #endif
