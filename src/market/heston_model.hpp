@@ -4,6 +4,7 @@
 #ifndef skarvel_market_heston_model_hpp
 #define skarvel_market_heston_model_hpp
 
+#include "market/shared_ptr.hpp"
 #include <ql/models/equity/hestonmodel.hpp>
 
 namespace skarvel {

@@ -3,6 +3,7 @@
 #ifndef skarvel_models_heston_local_vol_surface_hpp
 #define skarvel_models_heston_local_vol_surface_hpp
 
+#include "market/shared_ptr.hpp"
 #include <ql/models/equity/hestonmodel.hpp>
 #include <ql/termstructures/volatility/equityfx/localvoltermstructure.hpp>
 #include <ql/timegrid.hpp>

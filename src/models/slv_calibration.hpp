@@ -4,6 +4,7 @@
 #ifndef skarvel_models_slv_calibration_hpp
 #define skarvel_models_slv_calibration_hpp
 
+#include "market/shared_ptr.hpp"
 #include <ql/errors.hpp>
 #include <ql/handle.hpp>
 #include <ql/models/equity/hestonmodel.hpp>

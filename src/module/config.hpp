@@ -60,15 +60,9 @@ namespace skarvel {
     UNPROTECT(nprot);
 
 #include <RcppCommon.h>
-#include <ql/shared_ptr.hpp>
+#include "market/shared_ptr.hpp"
 #include <ql/time/date.hpp>
 #include <string>
-
-// Shared pointers as QuantLib spells them: boost's or the standard library's,
-// as QuantLib was configured.
-namespace skarvel {
-    namespace ext = QuantLib::ext;
-}
 
 // The conversions of R values at the module's boundary, with the library's
 // own messages (module/conversions.cpp).

@@ -5,6 +5,7 @@
 #ifndef skarvel_pricers_fd_grid_hpp
 #define skarvel_pricers_fd_grid_hpp
 
+#include "market/shared_ptr.hpp"
 #include "market/heston_model.hpp"
 #include "market/input_error.hpp"
 #include "pricers/pricers.hpp"

@@ -4,6 +4,7 @@
 #ifndef skarvel_pricers_fd_heston_slv_barrier_engine_hpp
 #define skarvel_pricers_fd_heston_slv_barrier_engine_hpp
 
+#include "market/shared_ptr.hpp"
 #include <ql/instruments/barrieroption.hpp>
 #include <ql/methods/finitedifferences/solvers/fdmbackwardsolver.hpp>
 #include <ql/models/equity/hestonmodel.hpp>

@@ -3,6 +3,7 @@
 #ifndef skarvel_pricers_implied_vol_hpp
 #define skarvel_pricers_implied_vol_hpp
 
+#include "market/shared_ptr.hpp"
 #include <ql/instruments/barrieroption.hpp>
 #include <ql/processes/hestonprocess.hpp>
 

@@ -4,6 +4,7 @@
 #ifndef skarvel_pricers_option_terms_hpp
 #define skarvel_pricers_option_terms_hpp
 
+#include "market/shared_ptr.hpp"
 #include <ql/exercise.hpp>
 #include <ql/experimental/barrieroption/doublebarriertype.hpp>
 #include <ql/instruments/barriertype.hpp>

@@ -5,6 +5,7 @@
 #ifndef skarvel_pricers_pricers_hpp
 #define skarvel_pricers_pricers_hpp
 
+#include "market/shared_ptr.hpp"
 #include "market/heston_model.hpp"
 #include <ql/exercise.hpp>
 #include <ql/experimental/barrieroption/doublebarriertype.hpp>
