@@ -1,4 +1,5 @@
 #include "models/heston_local_vol_surface.hpp"
+#include "market/edge_value_local_vol_surface.hpp"
 #include <ql/methods/finitedifferences/meshers/fdm1dmesher.hpp>
 #include <ql/methods/finitedifferences/utilities/localvolrndcalculator.hpp>
 #include <ql/processes/hestonprocess.hpp>
@@ -63,7 +64,9 @@ namespace skarvel {
                 (*localVols)[j][i] = dupire->localVol(times[i], (*spots[i])[j], true);
 
         const auto& riskFree = process->riskFreeRate();
-        return ext::make_shared<QuantLib::FixedLocalVolSurface>(
-            riskFree->referenceDate(), times, spots, localVols, riskFree->dayCounter());
+        return ext::make_shared<EdgeValueLocalVolSurface>(
+            ext::make_shared<QuantLib::FixedLocalVolSurface>(
+                riskFree->referenceDate(), times, spots, localVols,
+                riskFree->dayCounter()));
     }
 }

@@ -25,13 +25,18 @@ namespace skarvel {
     }
 
     void checkFokkerPlanckGrid(const QuantLib::HestonSLVFokkerPlanckFdmParams& params) {
-        // Smaller grids crash QuantLib's Fokker-Planck solver outright.
+        // Smaller grids crash QuantLib's Fokker-Planck solver outright (a
+        // 1-point variance grid with some settings only).
         if (params.xGrid < 2)
             refuseInput("xGrid must be at least 2: the Fokker-Planck calibration "
                         "needs a spot grid of 2 points or more");
-        if (params.vGrid < 1)
-            refuseInput("vGrid must be at least 1: the Fokker-Planck calibration "
-                        "needs a variance grid of 1 point or more");
+        if (params.vGrid < 2)
+            refuseInput("vGrid must be at least 2: the Fokker-Planck calibration "
+                        "needs a variance grid of 2 points or more");
+        // Without one, QuantLib never writes most of the leverage matrix.
+        if (params.predictionCorretionSteps < 1)
+            refuseInput("predictionCorrectionSteps must be at least 1: the Fokker-Planck "
+                        "calibration computes the leverage in these steps");
     }
 
     std::unique_ptr<QuantLib::HestonSLVFDMModel>

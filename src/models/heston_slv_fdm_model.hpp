@@ -15,7 +15,8 @@ namespace skarvel {
     QuantLib::FdmSquareRootFwdOp::TransformationType
     transformationFromName(const std::string& name);
 
-    //! Refuses the grids that crash QuantLib's Fokker-Planck solver.
+    //! Refuses the grids that crash QuantLib's Fokker-Planck solver and the
+    //! settings that leave the leverage unwritten.
     void checkFokkerPlanckGrid(const QuantLib::HestonSLVFokkerPlanckFdmParams& params);
 
     //! The calibration model, not yet calibrated.

@@ -9,6 +9,7 @@
 #include <ql/handle.hpp>
 #include <ql/models/equity/hestonmodel.hpp>
 #include <ql/termstructures/volatility/equityfx/localvoltermstructure.hpp>
+#include "market/edge_value_local_vol_surface.hpp"
 #include <limits>
 #include <memory>
 
@@ -33,7 +34,7 @@ namespace skarvel {
         explicit LazyLeverage(std::unique_ptr<CalibrationModel> model)
         : model_(std::move(model)) {}
 
-        //! L(t, s), extrapolated beyond the calibrated range.
+        //! L(t, s), with the edge values beyond the calibrated range.
         double operator()(double t, double s) const {
             if (!surface_)
                 surface_ = calibratedSurface();
@@ -50,9 +51,13 @@ namespace skarvel {
         bool calibrated() const { return surface_ != nullptr; }
 
       private:
+        // QuantLib's calibrated leverage is a FixedLocalVolSurface; R and
+        // whoever is handed this surface read it with its edge values.
         ext::shared_ptr<QuantLib::LocalVolTermStructure> calibratedSurface() const {
             try {
-                return model_->leverageFunction();
+                return ext::make_shared<EdgeValueLocalVolSurface>(
+                    ext::dynamic_pointer_cast<QuantLib::FixedLocalVolSurface>(
+                        model_->leverageFunction()));
             } catch (const QuantLib::Error&) {
                 return {};
             }
