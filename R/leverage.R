@@ -53,8 +53,15 @@ isCalibratedModel <- function(x) {
     methods::is(x, "Rcpp_HestonSLVFDMModel") || methods::is(x, "Rcpp_HestonSLVMCModel")
 }
 
-# The local volatility a calibrated model takes: a function as it is, a single
-# number as a constant surface.
+# The local volatility a calibrated model takes: a single number as a constant
+# surface, a HestonLocalVolSurface as its bound localVol method marked as the
+# instance's, anything else as it is.
 asLocalVolFunction <- function(x) {
-    if (is.numeric(x) && length(x) == 1 && is.finite(x)) constantSurface(x) else x
+    if (is.numeric(x) && length(x) == 1 && is.finite(x)) {
+        return(constantSurface(x))
+    }
+    if (methods::is(x, "Rcpp_HestonLocalVolSurface")) {
+        return(withSkarvelData(x$localVol, "hestonLocalVolSurface", model = x$.pointer))
+    }
+    x
 }

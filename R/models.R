@@ -35,9 +35,10 @@
 #' @param endDate last date of the calibration.
 #' @param localVol the local volatility to reproduce, a function of
 #'   (time, spot) returning one number, or a single number (a constant local
-#'   volatility). A number, a [localVolFromGrid()] function (and those of
-#'   [localVolFromImpliedVols()]) or `asLeverageFunction()` of a calibrated
-#'   model is read natively, without calling R.
+#'   volatility), or a [HestonLocalVolSurface()] object (its `localVol`).
+#'   A number, a surface object, a [localVolFromGrid()] function (and those
+#'   of [localVolFromImpliedVols()]) or `asLeverageFunction()` of a
+#'   calibrated model is read natively, without calling R.
 #' @param hestonProcess a [HestonProcess-class] object; the leverage is
 #'   calibrated for its "mixingFactor", which scales the vol of variance.
 #' @param params a [HestonSLVFDMParams-class] object: "xGrid" and "vGrid" at
@@ -121,7 +122,9 @@ HestonSLVMCModel <- function(referenceDate, endDate, localVol, hestonProcess, pa
 #' linearly in spot at its steps); a negative time is an error.
 #'
 #' `lv <- surface$localVol` gives a local volatility function of (t, s) that
-#' the SLV models can be calibrated to.
+#' the SLV models can be calibrated to. Given the surface object itself as
+#' their `localVol`, the models read the table natively, with no R call per
+#' value.
 #'
 #' @param referenceDate valuation date; times count from it in years.
 #' @param maturityDate last date of the table, after `referenceDate`.

@@ -10,7 +10,9 @@
 #   "gridSurface"      times, spots, values (times by spots): bilinear, flat
 #                      outside the grid
 #   "calibratedModel"  model: the external pointer of a live calibrated model
-#                      instance (valid in its own session only)
+#                      instance (valid in its own session only): its leverage
+#   "hestonLocalVolSurface"  model: likewise, of a HestonLocalVolSurface
+#                      instance: its local volatility
 # Every element but `model` is plain data, so the functions survive saveRDS()
 # and travel to parallel workers.
 withSkarvelData <- function(f, kind, ...) {

@@ -1,5 +1,5 @@
 #include "module/data_inputs.hpp"
-#include "module/model_registry.hpp"
+#include "module/instance_registry.hpp"
 #include "market/data_term_structures.hpp"
 #include "market/rfunction_term_structures.hpp"
 #include <cmath>
@@ -117,17 +117,19 @@ namespace skarvel {
                                                          std::move(spots), std::move(values));
         }
 
-        // A calibrated model's leverage: "model", the external pointer of a
-        // live HestonSLVFDMModel or HestonSLVMCModel instance.
+        // The surface of a live module instance: "model", the external
+        // pointer of the instance, registered under the kind's name.
+        template <const char* kind>
         ext::shared_ptr<QuantLib::LocalVolTermStructure>
-        calibratedModelSurface(const QuantLib::Date& referenceDate, const DataInput& data) {
+        instanceSurface(const QuantLib::Date& referenceDate, const DataInput& data) {
             SEXP model = data.element("model");
             if (TYPEOF(model) != EXTPTRSXP)
                 return {};
-            const LeverageFunction* leverage = liveModelLeverage(R_ExternalPtrAddr(model));
-            if (leverage == nullptr)
+            const InstanceSurface* surface =
+                liveInstanceSurface(R_ExternalPtrAddr(model), kind);
+            if (surface == nullptr)
                 return {};
-            return ext::make_shared<FunctionLocalVolSurface>(referenceDate, *leverage);
+            return ext::make_shared<FunctionLocalVolSurface>(referenceDate, *surface);
         }
 
         const Kind<QuantLib::YieldTermStructure> curveKinds[] = {
@@ -138,7 +140,8 @@ namespace skarvel {
         const Kind<QuantLib::LocalVolTermStructure> surfaceKinds[] = {
             {"constantSurface", &constantSurface},
             {"gridSurface", &gridSurface},
-            {"calibratedModel", &calibratedModelSurface},
+            {calibratedModelKind, &instanceSurface<calibratedModelKind>},
+            {hestonLocalVolSurfaceKind, &instanceSurface<hestonLocalVolSurfaceKind>},
         };
 
         // The native term structure of f's data, or null when f carries no

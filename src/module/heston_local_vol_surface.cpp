@@ -2,6 +2,7 @@
 #include "models/heston_local_vol_surface.hpp"
 #include "module/guard.hpp"
 #include "module/heston_process.hpp"
+#include "module/instance_registry.hpp"
 
 namespace skarvel {
 
@@ -13,7 +14,15 @@ namespace skarvel {
           const auto timeGrid = hestonLocalVolTimeGrid(referenceDate, maturityDate);
           return tabulatedHestonLocalVol(
               timeGrid, hestonModelFromProcess(referenceDate, hestonProcess));
-      })) {}
+      })) {
+        registerInstance(this, hestonLocalVolSurfaceKind, [surface = surface_](double t, double s) {
+            return surface->localVol(t, s, true);
+        });
+    }
+
+    HestonLocalVolSurface::~HestonLocalVolSurface() {
+        unregisterInstance(this);
+    }
 
     double HestonLocalVolSurface::localVolAt(double t, double s) const {
         return surface_->localVol(t, s, true);

@@ -1,8 +1,9 @@
 // The module classes HestonSLVFDMModel and HestonSLVMCModel: built from
 // (reference date, end date, local volatility sigma(t, s), HestonProcess,
 // settings); each owns a QuantLib calibration model and calibrates on the
-// first leverageFunction call. Every instance is registered while it lives,
-// so that its leverage can reach QuantLib natively (module/data_inputs.hpp).
+// first leverageFunction call. Every instance is registered while it lives
+// (module/instance_registry.hpp), so that its leverage can reach QuantLib
+// natively (module/data_inputs.hpp).
 
 #ifndef skarvel_module_slv_models_hpp
 #define skarvel_module_slv_models_hpp
@@ -10,7 +11,7 @@
 #include "models/heston_slv_fdm_model.hpp"
 #include "models/heston_slv_mc_model.hpp"
 #include "module/guard.hpp"
-#include "module/model_registry.hpp"
+#include "module/instance_registry.hpp"
 #include <memory>
 
 namespace skarvel {
@@ -27,11 +28,11 @@ namespace skarvel {
               return Calibration::build(referenceDate, endDate, localVol, hestonProcess,
                                         params);
           }))) {
-            registerModel(this, [leverage = leverage_](double t, double s) {
+            registerInstance(this, calibratedModelKind, [leverage = leverage_](double t, double s) {
                 return (*leverage)(t, s);
             });
         }
-        ~CalibratedSLVModel() { unregisterModel(this); }
+        ~CalibratedSLVModel() { unregisterInstance(this); }
         CalibratedSLVModel(const CalibratedSLVModel&) = delete;
         CalibratedSLVModel& operator=(const CalibratedSLVModel&) = delete;
 

@@ -86,6 +86,7 @@ test_that("every kind of data input prices as its function called back, in every
 test_that("both calibrations calibrate to data inputs as to their functions called back", {
     localVols <- list(
         constant = 0.2,
+        hestonSurface = fellerLocalVol30(),
         grid = localVolFromGrid(c(0.05, 0.2), c(80, 100, 120),
                                 rbind(c(0.26, 0.2, 0.18), c(0.24, 0.21, 0.19))))
     process <- dataProcess(zeroRateCurve(c(0, 0.5), c(0.01, 0.03)), 0.01)
@@ -100,6 +101,7 @@ test_that("both calibrations calibrate to data inputs as to their functions call
     for (name in names(calibrations)) {
         for (kind in names(localVols)) {
             localVol <- Skarvel:::asLocalVolFunction(localVols[[kind]])
+            expect_false(is.null(attr(localVol, "skarvelData")))
             native <- leverageSurface(calibrations[[name]](localVol, process), times, spots)
             calledBack <- leverageSurface(
                 calibrations[[name]](withoutData(localVol), withoutRateData(process)),
