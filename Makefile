@@ -72,10 +72,13 @@ $(BENCH_PERCALL): $(STAMP_DEPS) $(PKG_SOURCES)
 
 # The native baseline (bench/native/): the benchmark's cases on the same
 # QuantLib with native curves and surfaces, compiled by R's compiler with R's
-# flags and the package's sources it shares (bench/README.md).
+# flags and the package's sources it shares (bench/README.md), which take
+# QuantLib's shared pointers from a forced include as in the package.
 NATIVE_DIR      := bench/.native
 NATIVE_PROGRAM  := $(NATIVE_DIR)/skarvel-native
 NATIVE_SOURCES  := $(wildcard bench/native/*.cpp) src/market/fdm_scheme.cpp \
+                   src/market/full_range_local_vol.cpp \
+                   src/market/edge_value_local_vol_surface.cpp \
                    src/pricers/fd_heston_slv_barrier_engine.cpp \
                    src/pricers/implied_vol.cpp src/pricers/option_terms.cpp
 NATIVE_OBJECTS  := $(patsubst %.cpp,$(NATIVE_DIR)/%.o,$(NATIVE_SOURCES))
@@ -86,7 +89,7 @@ NATIVE_QL_CFLAGS = $(shell quantlib-config --cflags 2>/dev/null || pkg-config --
 NATIVE_QL_LIBS   = $(shell quantlib-config --libs 2>/dev/null || pkg-config --libs quantlib)
 $(NATIVE_DIR)/%.o: %.cpp $(NATIVE_HEADERS)
 	@mkdir -p $(dir $@)
-	$(NATIVE_CXX) $(NATIVE_CXXFLAGS) -I src -include bench/native/rcpp_stop.hpp \
+	$(NATIVE_CXX) $(NATIVE_CXXFLAGS) -I src -include market/shared_ptr.hpp \
 	    -DBOOST_ENABLE_ASSERT_HANDLER $(NATIVE_QL_CFLAGS) -c $< -o $@
 $(NATIVE_PROGRAM): $(NATIVE_OBJECTS)
 	$(NATIVE_CXX) $(NATIVE_CXXFLAGS) -o $@ $^ $(NATIVE_QL_LIBS)

@@ -1,8 +1,9 @@
 // The native baseline of the benchmark: the cases of bench/native-baseline.R
 // computed by QuantLib with native curves and surfaces, in this process
 // alone. For each case named on the command line it prints one line: the
-// name, the seconds of the computation (what the package's call does, from
-// building the market to the results) and the results, to 17 digits.
+// name, the seconds of its second computation (what the package's call
+// does, from building the market to the results) and the results, to 17
+// digits.
 //     skarvel-native INPUTS CASE...
 
 #include "cases.hpp"
@@ -21,6 +22,10 @@ int main(int argc, char* argv[]) {
         for (int i = 2; i < argc; ++i) {
             const skarvel_bench::Case& computation = skarvel_bench::caseNamed(argv[i]);
             computation.prepare(context);
+            // Once untimed: a fresh process would otherwise pay for loading
+            // QuantLib's code and binding its symbols, which the package's
+            // long-lived session paid before.
+            computation.compute(context);
             const auto start = std::chrono::steady_clock::now();
             const std::vector<double> values = computation.compute(context);
             const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;

@@ -1,5 +1,4 @@
 #include "market.hpp"
-#include <ql/math/comparison.hpp>
 #include <ql/processes/hestonprocess.hpp>
 #include <ql/quotes/simplequote.hpp>
 #include <ql/termstructures/yield/flatforward.hpp>
@@ -9,21 +8,13 @@
 #include <limits>
 
 using namespace QuantLib;
+using skarvel::FullRangeLocalVolTermStructure;
 
 namespace skarvel_bench {
 
-    FullRangeSurface::FullRangeSurface(const Date& referenceDate)
-    : LocalVolTermStructure(referenceDate, NullCalendar(), Following, Actual365Fixed()) {}
-
-    Date FullRangeSurface::maxDate() const { return Date::maxDate(); }
-
-    Real FullRangeSurface::minStrike() const { return std::numeric_limits<Real>::epsilon(); }
-
-    Real FullRangeSurface::maxStrike() const { return std::numeric_limits<Real>::max(); }
-
     GridSurface::GridSurface(const Date& referenceDate, std::vector<double> times,
                              std::vector<double> spots, const std::vector<double>& values)
-    : FullRangeSurface(referenceDate), times_(std::move(times)), spots_(std::move(spots)),
+    : FullRangeLocalVolTermStructure(referenceDate), times_(std::move(times)), spots_(std::move(spots)),
       values_(times_.size(), spots_.size()) {
         QL_REQUIRE(values.size() == times_.size() * spots_.size(),
                    "a table of " << values.size() << " values on " << times_.size()
@@ -67,37 +58,13 @@ namespace skarvel_bench {
                u * ((1 - w) * values_[i + 1][j] + w * values_[i + 1][j + 1]);
     }
 
-    namespace {
-        // The grid of a FixedLocalVolSurface is protected: read through
-        // pointers to its members.
-        struct FixedLocalVolGrid : FixedLocalVolSurface {
-            static std::vector<Time> timesOf(const FixedLocalVolSurface& surface) {
-                return surface.*(&FixedLocalVolGrid::times_);
-            }
-            static std::vector<std::pair<Real, Real>> spotRangesOf(const FixedLocalVolSurface& surface) {
-                std::vector<std::pair<Real, Real>> ranges;
-                for (const auto& spots : surface.*(&FixedLocalVolGrid::strikes_))
-                    ranges.emplace_back(spots->front(), spots->back());
-                return ranges;
-            }
-        };
-    }
-
     CalibratedLeverage::CalibratedLeverage(const ext::shared_ptr<LocalVolTermStructure>& leverage)
-    : FullRangeSurface(leverage->referenceDate()),
-      leverage_(ext::dynamic_pointer_cast<FixedLocalVolSurface>(leverage)) {
-        QL_REQUIRE(leverage_, "a calibrated leverage is a FixedLocalVolSurface");
-        times_ = FixedLocalVolGrid::timesOf(*leverage_);
-        spotRanges_ = FixedLocalVolGrid::spotRangesOf(*leverage_);
-    }
+    : FullRangeLocalVolTermStructure(leverage->referenceDate()),
+      leverage_(ext::dynamic_pointer_cast<FixedLocalVolSurface>(leverage)) {}
 
     Volatility CalibratedLeverage::localVolImpl(Time t, Real s) const {
-        t = std::min(std::max(t, times_.front()), times_.back());
-        const Size node = std::lower_bound(times_.begin(), times_.end(), t) - times_.begin();
-        if (close_enough(t, times_[node]))
-            s = std::min(std::max(s, spotRanges_[node].first), spotRanges_[node].second);
         try {
-            return leverage_->localVol(t, s, true);
+            return leverage_.localVol(t, s, true);
         } catch (const Error&) {
             return std::numeric_limits<double>::quiet_NaN();
         }
