@@ -41,8 +41,9 @@
 #' @param referenceDate valuation date of the whole book.
 #' @param leverageGrid `list(times = , spots = )`: the grid on which a
 #'   calibrated model given as a leverage is tabulated (see [leverageTable()]).
-#' @param chunkSize rows priced by one future; by default four chunks per
-#'   worker of the current plan.
+#' @param chunkSize rows priced by one future, dealt out in turn (the first
+#'   chunk takes rows 1, 1 + k, 1 + 2k, ... of a book split into k chunks);
+#'   by default one chunk per worker of the current plan.
 #' @return `book` with the results of the pricers added as columns ("value",
 #'   "delta", "gamma", "theta", "impliedVol" for the vanilla pricer), `NA`
 #'   where a row's pricer gives no such result.

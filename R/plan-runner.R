@@ -15,8 +15,8 @@
 # environment, so each one gets them first (`withGlobalsOf`).
 
 # Calls the function `work` of this package's namespace as
-# work(chunk, data, step) on each chunk of `chunks`, one future per chunk, and
-# returns the concatenated results. `step()` advances a progressr progress bar
+# work(chunk, data, step) on each chunk of `chunks` (indices that together
+# are 1..n), one future per chunk, and returns the results in index order. `step()` advances a progressr progress bar
 # by one of `steps` (shown only under progressr::with_progress()).
 runOnPlan <- function(chunks, work, data, steps) {
     step <- progressr::progressor(steps = steps)
@@ -34,7 +34,9 @@ runOnPlan <- function(chunks, work, data, steps) {
         payload = serialize(list(work = work, data = data), NULL),
         libraries = .libPaths(), parentProcess = Sys.getpid(), step = step,
         future.scheduling = Inf, future.seed = NULL)
-    unlist(results, recursive = FALSE)
+    ordered <- vector("list", length(unlist(chunks)))
+    ordered[unlist(chunks)] <- unlist(results, recursive = FALSE)
+    ordered
 }
 
 planWorker <- local(function(chunk, payload, libraries, parentProcess, step) {
@@ -83,20 +85,25 @@ sendToWorkersWithoutDelay <- function() {
 
 workerSockets <- new.env(parent = emptyenv())
 
-# Indices 1..n in consecutive chunks of `chunkSize`; by default four chunks
-# per worker of the current plan, of sizes that differ by one at most, which
-# evens out options of unequal cost and leaves no worker idle for a last short
-# round.
+# Indices 1..n in chunks of `chunkSize` rows, dealt out in turn (chunk j of k
+# holds rows j, j + k, j + 2k, ...), so that rows of unequal cost that
+# follow each other in a book (a pricer, a maturity) spread over the chunks.
+# By default one chunk per worker of the current plan: starting a future and
+# handing a worker its next chunk cost tens of milliseconds of this session,
+# serially, which more chunks per worker spent without evening out more.
 chunkIndices <- function(n, chunkSize = NULL) {
+    if (n == 0) {
+        return(list())
+    }
     if (is.null(chunkSize)) {
-        chunks <- min(n, 4 * future::nbrOfWorkers())
-        return(split(seq_len(n), ceiling(seq_len(n) * chunks / n)))
+        chunkSize <- ceiling(n / min(n, future::nbrOfWorkers()))
     }
     if (!is.numeric(chunkSize) || length(chunkSize) != 1 || !is.finite(chunkSize) ||
         chunkSize < 1) {
         stop("chunkSize must be a positive number of rows", call. = FALSE)
     }
-    split(seq_len(n), ceiling(seq_len(n) / chunkSize))
+    chunks <- ceiling(n / chunkSize)
+    unname(split(seq_len(n), (seq_len(n) - 1) %% chunks))
 }
 
 # `x` with every closure of the global environment inside it (in lists, data

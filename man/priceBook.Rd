@@ -32,8 +32,9 @@ a pricer that does not take them, they are left out of its call.}
 \item{leverageGrid}{\code{list(times = , spots = )}: the grid on which a
 calibrated model given as a leverage is tabulated (see \code{\link[=leverageTable]{leverageTable()}}).}
 
-\item{chunkSize}{rows priced by one future; by default four chunks per
-worker of the current plan.}
+\item{chunkSize}{rows priced by one future, dealt out in turn (the first
+chunk takes rows 1, 1 + k, 1 + 2k, ... of a book split into k chunks);
+by default one chunk per worker of the current plan.}
 }
 \value{
 \code{book} with the results of the pricers added as columns ("value",

@@ -18,12 +18,19 @@ test_that("workers run QuantLib on one OpenMP thread, reached without Nagle's de
     expect_identical(.Call("skarvel_setTcpNoDelay", ports, PACKAGE = "Skarvel"), 2L)
 })
 
-test_that("the default chunks are four per worker, in order, within one row of each other", {
-    for (n in c(1, 3, 4, 10, 210)) {
+test_that("chunks deal the rows out in turn, one chunk per worker by default", {
+    for (n in c(1, 3, 10)) {
         chunks <- chunkIndices(n)
-        expect_identical(unname(unlist(chunks)), seq_len(n))
-        expect_length(chunks, min(n, 4))
-        expect_lte(diff(range(lengths(chunks))), 1)
+        expect_identical(chunks, list(seq_len(n)))
     }
-    expect_identical(lengths(unname(chunkIndices(5, chunkSize = 2))), c(2L, 2L, 1L))
+    expect_identical(chunkIndices(0), list())
+    expect_identical(chunkIndices(5, chunkSize = 2), list(c(1L, 4L), c(2L, 5L), 3L))
+    oldPlan <- future::plan(future::multisession, workers = 3)
+    on.exit(future::plan(oldPlan), add = TRUE)
+    expect_identical(lengths(chunkIndices(10)), c(4L, 3L, 3L))
+    # A book priced in such chunks keeps its rows in order.
+    book <- data.frame(strike = c(80, 90, 100, 110, 120), maturityDate = today() + 91)
+    priced <- priceBook(book, hestonProcess(), xGrid = 40, vGrid = 20, chunkSize = 2)
+    future::plan(future::sequential)
+    expect_identical(priced, priceBook(book, hestonProcess(), xGrid = 40, vGrid = 20))
 })
