@@ -24,11 +24,12 @@
 #' The model holds `localVol` and the rate functions until it is garbage
 #' collected. It cannot be saved and restored with the workspace.
 #'
-#' @param referenceDate valuation date (a `Date`); times count from it in
-#'   years (Actual/365 Fixed).
+#' @param referenceDate valuation date (a `Date`, a `POSIXct` or an ISO string
+#'   such as "2027-06-21"); times count from it in years (Actual/365 Fixed).
 #' @param endDate last date of the calibration.
-#' @param localVol the local volatility to reproduce, a function of
-#'   (time, spot) returning one number.
+#' @param localVol the local volatility to reproduce: a function of
+#'   (time, spot) returning one number, or a positive number (a constant local
+#'   volatility).
 #' @param hestonProcess a [HestonProcess-class] object; the leverage is
 #'   calibrated for its "mixingFactor", which scales the vol of variance.
 #' @param params a [HestonSLVFDMParams-class] object: "xGrid" at least 2 and
@@ -54,6 +55,7 @@
 #' lev <- model$leverageFunction
 #' lev(0.05, 100)
 HestonSLVFDMModel <- function(referenceDate, endDate, localVol, hestonProcess, params) {
+    checkModelArguments("HestonSLVFDMModel", sys.function(), environment())
     newModuleObject("HestonSLVFDMModel", sys.function(), environment())
 }
 
@@ -88,6 +90,7 @@ HestonSLVFDMModel <- function(referenceDate, endDate, localVol, hestonProcess, p
 #' lev <- model$leverageFunction
 #' lev(0.05, 100)
 HestonSLVMCModel <- function(referenceDate, endDate, localVol, hestonProcess, params) {
+    checkModelArguments("HestonSLVMCModel", sys.function(), environment())
     newModuleObject("HestonSLVMCModel", sys.function(), environment())
 }
 
@@ -124,5 +127,6 @@ HestonSLVMCModel <- function(referenceDate, endDate, localVol, hestonProcess, pa
 #' surface <- HestonLocalVolSurface(Sys.Date(), Sys.Date() + 30, process)
 #' surface$localVol(0.05, 100)
 HestonLocalVolSurface <- function(referenceDate, maturityDate, hestonProcess) {
+    checkModelArguments("HestonLocalVolSurface", sys.function(), environment())
     newModuleObject("HestonLocalVolSurface", sys.function(), environment())
 }

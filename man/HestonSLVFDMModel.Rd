@@ -7,13 +7,14 @@
 HestonSLVFDMModel(referenceDate, endDate, localVol, hestonProcess, params)
 }
 \arguments{
-\item{referenceDate}{valuation date (a \code{Date}); times count from it in
-years (Actual/365 Fixed).}
+\item{referenceDate}{valuation date (a \code{Date}, a \code{POSIXct} or an ISO string
+such as "2027-06-21"); times count from it in years (Actual/365 Fixed).}
 
 \item{endDate}{last date of the calibration.}
 
-\item{localVol}{the local volatility to reproduce, a function of
-(time, spot) returning one number.}
+\item{localVol}{the local volatility to reproduce: a function of
+(time, spot) returning one number, or a positive number (a constant local
+volatility).}
 
 \item{hestonProcess}{a \linkS4class{HestonProcess} object; the leverage is
 calibrated for its "mixingFactor", which scales the vol of variance.}

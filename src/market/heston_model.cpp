@@ -54,9 +54,9 @@ namespace skarvel {
         const QuantLib::Handle<QuantLib::Quote> s0(
             boost::make_shared<QuantLib::SimpleQuote>(spot));
         const QuantLib::Handle<QuantLib::YieldTermStructure> dividendYield(
-            boost::make_shared<ZeroYieldTermStructure>(referenceDate, q));
+            boost::make_shared<ZeroYieldTermStructure>(referenceDate, q, "dividend yield"));
         const QuantLib::Handle<QuantLib::YieldTermStructure> riskFreeRate(
-            boost::make_shared<ZeroYieldTermStructure>(referenceDate, r));
+            boost::make_shared<ZeroYieldTermStructure>(referenceDate, r, "rate"));
 
         return boost::make_shared<QuantLib::HestonModel>(
             boost::make_shared<QuantLib::HestonProcess>(

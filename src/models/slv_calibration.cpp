@@ -8,7 +8,8 @@ namespace skarvel {
                                               Rcpp::Function localVol,
                                               const Rcpp::S4& hestonProcess) {
         QuantLib::Handle<QuantLib::LocalVolTermStructure> surface(
-            boost::make_shared<LocalVolSurface>(referenceDate, localVol));
+            boost::make_shared<LocalVolSurface>(referenceDate, localVol,
+                                              "local volatility"));
         const SLVMarket market = slvMarketFromProcess(referenceDate, hestonProcess);
         QuantLib::Handle<QuantLib::HestonModel> model(market.hestonModel);
         return {surface, model, market.mixingFactor};

@@ -68,7 +68,9 @@ test_that("a book of several underlyings takes each one's process and leverage",
     leverages <- list(A = 1, B = skewLeverage)
     priced <- priceBook(book, processes, leverages, xGrid = 40, vGrid = 20)
     for (u in c("A", "B")) {
-        alone <- priceBook(data.frame(lapply(book[book$underlying == u, -1], as.vector)),
+        labels <- lapply(book[book$underlying == u, -1], function(column)
+            if (is.factor(column)) as.character(column) else column)
+        alone <- priceBook(data.frame(labels, stringsAsFactors = FALSE),
                            processes[[u]], leverages[[u]], xGrid = 40, vGrid = 20)
         expect_identical(priced[priced$underlying == u, "value"], alone$value)
     }
@@ -110,7 +112,7 @@ test_that("a book refuses what it cannot price, naming the culprit", {
                          maturityDate = c(today() + 30, today() - 30)),
              message = "maturityDate is given both"),
         list(args = list(transform(rbind(book, book), optionType = c("CALL", "STRADDLE")),
-                         hestonProcess(), xGrid = 40, vGrid = 20),
+                         hestonProcess(), xGrid = 40, vGrid = 20, stopOnError = TRUE),
              message = "row 2 (hestonSLVOptionPricer): unknown option type"))
     for (case in cases) {
         condition <- conditionOf(do.call(priceBook, case$args))

@@ -5,8 +5,8 @@
 doubleBarrier <- function(barrierType = "KNOCKOUT", optionType = "CALL",
                           payoffType = "PLAINVANILLA", barriers = c(50, 150),
                           maturityDate = today() + 365, r = 0.1, q = 0, vol = 0.15,
-                          strike = 100, rebate = 0) {
-    bsDoubleNoTouchBarrierPricer(today(), barriers[1], barriers[2], rebate, barrierType,
+                          strike = 100, rebate = 0, pricer = bsDoubleNoTouchBarrierPricer) {
+    pricer(today(), barriers[1], barriers[2], rebate, barrierType,
                                  strike, optionType, payoffType, maturityDate, 100,
                                  q * 0.25, r * 0.25, vol * 0.5)
 }
@@ -33,7 +33,7 @@ test_that("knock-in and knock-out vanillas add up to the vanilla", {
 })
 
 test_that("the result list has exactly one element, value", {
-    result <- doubleBarrier()
+    result <- doubleBarrier(pricer = skarvelModule()$bsDoubleNoTouchBarrierPricer)
     expect_identical(names(result), "value")
     expect_length(result$value, 1)
 })

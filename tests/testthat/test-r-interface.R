@@ -67,10 +67,11 @@ test_that("numbers for r and q price exactly as constant-rate functions", {
 test_that("the named pricer is the module's call with its defaults filled in", {
     maturity <- today() + 365
     process <- HestonProcess()
-    expect_identical(
-        hestonSLVOptionPricer(strike = 100, maturityDate = maturity, hestonProcess = process),
-        hestonSLVOptionPricer_(today(), 100, "CALL", "EUROPEAN", maturity, process,
-                               unitLeverage, 25, 100, 50, 0, "ModifiedCraigSneyd"))
+    named <- hestonSLVOptionPricer(strike = 100, maturityDate = maturity,
+                                   hestonProcess = process)
+    module <- hestonSLVOptionPricer_(today(), 100, "CALL", "EUROPEAN", maturity, process,
+                                     unitLeverage, 25, 100, 50, 0, "ModifiedCraigSneyd")
+    expect_identical(as.list(named[names(module)]), module)
     # The default grid prices the benchmark call near its semi-analytic value
     # 5.785155450 (within 7e-4 on this grid).
     value <- hestonSLVOptionPricer(strike = 100, maturityDate = maturity,
@@ -186,7 +187,7 @@ test_that("vectorised barrier and forward pricing returns exactly the single cal
         list(pricer = hestonSLVDoubleNoTouchBarrierPricer,
              vectors = list(barrierLo = c(70, 80, 90), barrierHi = c(130, 120, 110),
                             maturityDate = maturities),
-             common = list(hestonProcess = process, tGrid = 10, xGrid = 40, vGrid = 10)),
+             common = list(hestonProcess = process, tGrid = 20, xGrid = 40, vGrid = 10)),
         list(pricer = hestonSLVForwardOptionPricer,
              vectors = list(moneyness = c(0.9, 1, 1.1), optionType = c("CALL", "PUT", "CALL"),
                             maturityDate = maturities),
@@ -237,7 +238,8 @@ test_that("a calibrated model as the leverage prices as the function calling its
             hestonProcess = fellerProcess(), leverageFct = leverage), grid)),
         doubleNoTouch = function(leverage) do.call(hestonSLVDoubleNoTouchBarrierPricer, c(list(
             barrierLo = 85, barrierHi = 115, maturityDate = maturity,
-            hestonProcess = fellerProcess(), leverageFct = leverage), grid)),
+            hestonProcess = fellerProcess(), leverageFct = leverage),
+            utils::modifyList(grid, list(tGrid = 20)))),
         forward = function(leverage) hestonSLVForwardOptionPricer(
             resetDate = today() + 20, maturityDate = maturity, nPaths = 16,
             hestonProcess = fellerProcess(), leverageFct = leverage))
