@@ -98,17 +98,18 @@ hestonSLVDoubleNoTouchBarrierPricer_ <- function(referenceDate, barrierLo, barri
 #' `maturityDate` may hold several values (each of length 1 or of one common
 #' length): one option is priced per element.
 #'
-#' Every argument is checked before anything is priced, and a slip is an
-#' error naming the argument, its value and (for vectorised arguments) the
-#' rows: dates must be dates (a `Date`, a `POSIXct` or an ISO string such as
-#' "2027-06-21"; a number is refused, since a day count and a time in years
-#' look alike), the barrier must be finite and positive, the strike and the rebate at or above
-#' 0, a leverage given as a number positive, a barrier on the far side of the
-#' spot (a down barrier at or above it, an up barrier at or below it: the
-#' option is knocked out, or in, at the start) is refused, and the grid sizes
-#' whole numbers of at least 3 time steps, 17 spot and 9 variance points (on
-#' fewer, the down-and-out call below prices more than 1% away from its price
-#' on a grid four times finer; `bench/minimum-grid.R`).
+#' Every argument is checked before anything is priced; a slip is an error
+#' that names the argument, its value and, for a vectorised argument, the
+#' rows. Dates are `Date`s, `POSIXct`s or ISO strings such as "2027-06-21" (a
+#' number is refused: a day count and a time in years look alike). The
+#' barrier must be finite and positive, the strike and the rebate at or
+#' above 0, a leverage given as a number finite and positive, and the grid
+#' sizes whole numbers of at least 3 time steps, 17 spot and 9 variance
+#' points: on fewer, a one-year down-and-out call (barrier 90) prices more
+#' than 1% away from its price on a grid four times finer
+#' (`bench/minimum-grid.R`). A down barrier at or above the spot, or an up
+#' barrier at or below it, is refused: the option is knocked out (or in) at
+#' the start.
 #' A maturity that is not after today gives the expired result (0) with a
 #' warning.
 #'
@@ -166,16 +167,17 @@ hestonSLVBarrierPricer <- function(referenceDate = Sys.Date(), barrier, rebate =
 #' several values (each of length 1 or of one common length): one option is
 #' priced per element.
 #'
-#' Every argument is checked before anything is priced, and a slip is an
-#' error naming the argument, its value and (for vectorised arguments) the
-#' rows: dates must be dates (a `Date`, a `POSIXct` or an ISO string such as
-#' "2027-06-21"; a number is refused, since a day count and a time in years
-#' look alike), the barriers must be finite and positive, with `barrierLo < barrierHi` and
-#' the spot between them, the strike and the rebate at or above 0, a leverage
-#' given as a number positive, and the grid sizes whole numbers of at least 20 time
-#' steps, 17 spot and 10 variance points (on fewer, the double no-touch below
-#' prices more than 1% away from its price on a grid four times finer;
-#' `bench/minimum-grid.R`).
+#' Every argument is checked before anything is priced; a slip is an error
+#' that names the argument, its value and, for a vectorised argument, the
+#' rows. Dates are `Date`s, `POSIXct`s or ISO strings such as "2027-06-21" (a
+#' number is refused: a day count and a time in years look alike). The
+#' barriers must be finite and positive with `barrierLo < barrierHi` (and,
+#' for a knock-out, the spot between them), the strike and the rebate at or
+#' above 0, a leverage given as a number finite and positive, and the grid
+#' sizes whole numbers of at least 20 time steps, 17 spot and 10 variance
+#' points: on fewer, a one-year double no-touch (barriers 80 and 120) prices
+#' more than 1% away from its price on a grid four times finer
+#' (`bench/minimum-grid.R`).
 #' A maturity that is not after today gives the expired result (0) with a
 #' warning.
 #'

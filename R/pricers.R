@@ -46,13 +46,15 @@ hestonSLVOptionPricer_ <- function(referenceDate, strike, optionType, exerciseTy
 #' `strike`, `optionType` and `maturityDate` may hold several values (each of
 #' length 1 or of one common length): one option is priced per element.
 #'
-#' Every argument is checked before anything is priced, and a slip is an
-#' error naming the argument, its value and (for vectorised arguments) the
-#' rows: dates must be dates (a `Date`, a `POSIXct` or an ISO string such as
-#' "2027-06-21"; a number is refused, since a day count and a time in years
-#' look alike), the strike at or above 0, a leverage given as a number must be finite and positive, and the grid sizes whole numbers of at least 2 time steps, 20 spot and 5
-#' variance points (on fewer, the benchmark call below prices more than 1%
-#' away from its price on a grid four times finer; `bench/minimum-grid.R`).
+#' Every argument is checked before anything is priced; a slip is an error
+#' that names the argument, its value and, for a vectorised argument, the
+#' rows. Dates are `Date`s, `POSIXct`s or ISO strings such as "2027-06-21" (a
+#' number is refused: a day count and a time in years look alike). The
+#' strike must be at or above 0, a leverage given as a number finite and
+#' positive, and the grid sizes whole numbers of at least 2 time steps, 20
+#' spot and 5 variance points: on fewer, a one-year at-the-money call prices
+#' more than 1% away from its price on a grid four times finer
+#' (`bench/minimum-grid.R`).
 #' A maturity that is not after today gives the expired result (0) with a
 #' warning.
 #'

@@ -249,3 +249,18 @@ test_that("a calibrated model as the leverage prices as the function calling its
         expect_false(identical(fromModel$value, pricers[[name]](1)$value), label = name)
     }
 })
+
+test_that("a table of prices prints the inputs that vary beside the results", {
+    prices <- bsDoubleNoTouchBarrierPricer(barrierLo = c(70, 80), barrierHi = 120,
+                                           maturityDate = today() + 91, spot = 100,
+                                           volatility = 0.2)
+    printed <- capture.output(print(prices))
+    expect_match(printed[1], "barrierLo +value")
+    expect_false(any(grepl("barrierHi|maturityDate|strike", printed)))
+    one <- bsDoubleNoTouchBarrierPricer(barrierLo = 70, barrierHi = 120,
+                                        maturityDate = today() + 91, spot = 100,
+                                        volatility = 0.2)
+    expect_named(one, c("barrierLo", "barrierHi", "strike", "maturityDate", "value"))
+    expect_identical(one$value, prices$value[1])
+    expect_match(capture.output(print(one))[1], "^ +value$")
+})
