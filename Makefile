@@ -26,7 +26,7 @@ document: $(STAMP_DEPS)
 install: $(STAMP_INSTALL)
 $(STAMP_INSTALL): $(STAMP_DEPS) $(PKG_SOURCES) tools/install-vignettes.sh
 	MAKEFLAGS=-j$(JOBS) $(R) CMD INSTALL --library=$(LIB) .
-	R="$(R)" RSCRIPT="$(RSCRIPT)" sh tools/install-vignettes.sh $(LIB)
+	R="$(R)" RSCRIPT="$(RSCRIPT)" sh tools/install-vignettes.sh $(LIB) || { rm -f $@; exit 1; }
 
 demo: install
 	$(RSCRIPT) demo/skarvel.R

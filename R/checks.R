@@ -51,6 +51,11 @@ refuseArgument <- function(name, expected, x, bad = seq_along(x)) {
                  rowsText(rows, length(x))), call. = FALSE)
 }
 
+# An argument that is not vectorised holds one value that is not NA.
+refuseUnlessSingle <- function(x, name, expected) {
+    if (length(x) != 1 || is.na(x)) refuseArgument(name, expected, x)
+}
+
 isNumber <- function(x) is.numeric(x) && !is.object(x)
 
 # Dates: Date, POSIXct (its own day in its time zone) and ISO 8601 strings
@@ -85,7 +90,7 @@ checkDates <- function(x, name) {
 # or above 0 with `zero = TRUE`).
 checkLevels <- function(x, name, zero = FALSE) {
     expected <- if (zero) "a finite number at or above 0" else "a finite positive number"
-    if (!isNumber(x) && !is.logical(x) || !length(x)) refuseArgument(name, expected, x)
+    if ((!isNumber(x) && !is.logical(x)) || !length(x)) refuseArgument(name, expected, x)
     bad <- !is.na(x) & !(is.finite(x) & (x > 0 | (zero & x == 0)))
     if (any(bad)) refuseArgument(name, expected, x, bad)
     as.numeric(x)
@@ -168,7 +173,7 @@ checkModelArguments <- function(name, caller, env) {
     stopIfMissing(name, caller, env)
     for (a in intersect(c("referenceDate", "endDate", "maturityDate"), names(formals(caller)))) {
         date <- checkDates(get(a, envir = env), a)
-        if (length(date) != 1 || is.na(date)) refuseArgument(a, "a single date", date)
+        refuseUnlessSingle(date, a, "a single date")
         assign(a, date, envir = env)
     }
     if (exists("localVol", envir = env, inherits = FALSE)) {

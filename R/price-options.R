@@ -76,7 +76,7 @@ warnOfExpiry <- function(maturity, absent) {
 checkPricerArguments <- function(pricer, arguments, vectorised) {
     for (a in intersect(names(arguments), c("referenceDate", "maturityDate", "resetDate"))) {
         arguments[[a]] <- checkDates(arguments[[a]], a)
-        if (!a %in% vectorised && is.na(arguments[[a]])) refuseArgument(a, "a date", NA)
+        if (!a %in% vectorised) refuseUnlessSingle(arguments[[a]], a, "a single date")
     }
     for (a in intersect(names(arguments), c("barrier", "barrierLo", "barrierHi", "spot",
                                             "moneyness"))) {
@@ -85,11 +85,11 @@ checkPricerArguments <- function(pricer, arguments, vectorised) {
     for (a in intersect(names(arguments), c("strike", "rebate"))) {
         arguments[[a]] <- checkLevels(arguments[[a]], a, zero = TRUE)
     }
-    for (a in setdiff(intersect(names(arguments), c("spot", "rebate")), vectorised)) {
-        if (is.na(arguments[[a]])) refuseArgument(a, "a number", NA)
+    for (a in setdiff(intersect(names(arguments), c("spot", "rebate", "volatility")),
+                      vectorised)) {
+        refuseUnlessSingle(arguments[[a]], a, "a single number")
     }
     if (!is.null(arguments$volatility)) {
-        if (anyNA(arguments$volatility)) refuseArgument("volatility", "a number", NA)
         arguments$volatility <- checkVolatilities(arguments$volatility, "volatility")
     }
     for (a in intersect(names(arguments), c("dividendYield", "riskFreeRate"))) {
@@ -106,10 +106,9 @@ checkPricerArguments <- function(pricer, arguments, vectorised) {
     arguments
 }
 
-# The option words of the module (R/option-words), refused with the module's
-# texts; in a call of several options (and outside the module's own names)
-# with the rows.
-# The order is the module's: the payoff before the option type.
+# The option words of the module (src/pricers/option_terms.cpp), refused with
+# the module's texts, in its order (the payoff before the option type); in a
+# call of several options, outside the module's own names, with the rows.
 optionWords <- list(
     exerciseType = list(c("EUROPEAN", "AMERICAN"), "unknown exercise type"),
     payoffType = list(c("PLAINVANILLA", "CASHORNOTHING", "ASSETORNOTHING"),

@@ -40,7 +40,9 @@ test_that("the result list has exactly one element, value", {
 
 test_that("an expired option is worth nothing", {
     for (payoff in c("PLAINVANILLA", "CASHORNOTHING")) {
-        expect_identical(doubleBarrier(payoffType = payoff, maturityDate = today())$value, 0)
+        expect_warning(expired <- doubleBarrier(payoffType = payoff, maturityDate = today()),
+                       "is not after today: expired")
+        expect_identical(expired$value, 0)
     }
 })
 

@@ -162,7 +162,8 @@ test_that("the pricer's failures are R errors with their causes' messages", {
                                             function(t, s) stop("no leverage here")),
              class = "Rcpp::eval_error", message = "no leverage here"))
     for (case in cases) {
-        condition <- conditionOf(case$call())
+        # (a maturity of today also warns that the option has expired)
+        condition <- conditionOf(suppressWarnings(case$call()))
         expect_s3_class(condition, case$class)
         expect_match(conditionMessage(condition), case$message, fixed = TRUE,
                      label = case$what)
