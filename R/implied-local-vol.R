@@ -39,7 +39,8 @@
 #' @param strikes increasing positive strikes, at least two: the columns of
 #'   `vols`.
 #' @param vols matrix of positive Black implied volatilities, maturities by
-#'   strikes.
+#'   strikes, as fractions (0.2 for 20%): values above 5 are refused as
+#'   percents.
 #' @param hestonProcess a [HestonProcess-class] object whose spot and rate
 #'   curves are used (its Heston parameters are not); or leave it out and give
 #'   `spot`, `r` and `q`.
@@ -88,7 +89,8 @@ localVolFromImpliedVols <- function(referenceDate, maturities, strikes, vols,
         stop("give the spot and rate curves: a hestonProcess, or spot (and r, q)",
              call. = FALSE)
     }
-    referenceDate <- asDate(referenceDate)
+    referenceDate <- checkDates(referenceDate, "referenceDate")
+    maturities <- checkDates(maturities, "maturities")
     maturityTimes <- yearFraction(referenceDate, maturities)
     quotes <- checkedQuotes(maturityTimes, strikes, vols)
     if (!is.numeric(spot) || length(spot) != 1 || !positive(spot)) {
@@ -151,6 +153,7 @@ checkedQuotes <- function(maturityTimes, strikes, vols) {
     if (!is.numeric(vols) || !all(is.finite(vols)) || any(vols <= 0)) {
         stop("vols must be positive finite numbers", call. = FALSE)
     }
+    checkVolatilities(max(vols), "vols", percents = stop)
     unname(vols)
 }
 

@@ -53,15 +53,12 @@ isCalibratedModel <- function(x) {
     methods::is(x, "Rcpp_HestonSLVFDMModel") || methods::is(x, "Rcpp_HestonSLVMCModel")
 }
 
-# The local volatility a calibrated model takes: a single number as a constant
-# surface, a HestonLocalVolSurface as its bound localVol method marked as the
-# instance's, anything else as it is.
+# The local volatility a calibrated model takes: a HestonLocalVolSurface as
+# its bound localVol method marked as the instance's; anything else as a
+# leverage is checked and taken (a positive number as a constant surface).
 asLocalVolFunction <- function(x) {
-    if (is.numeric(x) && length(x) == 1 && is.finite(x)) {
-        return(constantSurface(x))
-    }
     if (methods::is(x, "Rcpp_HestonLocalVolSurface")) {
         return(withSkarvelData(x$localVol, "hestonLocalVolSurface", model = x$.pointer))
     }
-    x
+    checkSurface(x, "localVol", "local volatility")
 }

@@ -30,11 +30,11 @@
 #' The model holds `localVol` and the rate functions until it is garbage
 #' collected. It cannot be saved and restored with the workspace.
 #'
-#' @param referenceDate valuation date (a `Date`); times count from it in
-#'   years (Actual/365 Fixed).
+#' @param referenceDate valuation date (a `Date`, a `POSIXct` or an ISO string
+#'   such as "2027-06-21"); times count from it in years (Actual/365 Fixed).
 #' @param endDate last date of the calibration.
 #' @param localVol the local volatility to reproduce, a function of
-#'   (time, spot) returning one number, or a single number (a constant local
+#'   (time, spot) returning one number, or a positive number (a constant local
 #'   volatility), or a [HestonLocalVolSurface()] object (its `localVol`).
 #'   A number, a surface object, a [localVolFromGrid()] function (and those
 #'   of [localVolFromImpliedVols()]) or `asLeverageFunction()` of a
@@ -65,6 +65,7 @@
 #' lev <- model$leverageFunction
 #' lev(0.05, 100)
 HestonSLVFDMModel <- function(referenceDate, endDate, localVol, hestonProcess, params) {
+    checkModelArguments("HestonSLVFDMModel", sys.function(), environment())
     if (!missing(localVol)) localVol <- asLocalVolFunction(localVol)
     newModuleObject("HestonSLVFDMModel", sys.function(), environment())
 }
@@ -100,6 +101,7 @@ HestonSLVFDMModel <- function(referenceDate, endDate, localVol, hestonProcess, p
 #' lev <- model$leverageFunction
 #' lev(0.05, 100)
 HestonSLVMCModel <- function(referenceDate, endDate, localVol, hestonProcess, params) {
+    checkModelArguments("HestonSLVMCModel", sys.function(), environment())
     if (!missing(localVol)) localVol <- asLocalVolFunction(localVol)
     newModuleObject("HestonSLVMCModel", sys.function(), environment())
 }
@@ -140,5 +142,6 @@ HestonSLVMCModel <- function(referenceDate, endDate, localVol, hestonProcess, pa
 #' surface <- HestonLocalVolSurface(Sys.Date(), Sys.Date() + 30, process)
 #' surface$localVol(0.05, 100)
 HestonLocalVolSurface <- function(referenceDate, maturityDate, hestonProcess) {
+    checkModelArguments("HestonLocalVolSurface", sys.function(), environment())
     newModuleObject("HestonLocalVolSurface", sys.function(), environment())
 }

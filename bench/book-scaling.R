@@ -35,3 +35,29 @@ for (workers in c(2, 4, 8)) {
                 sequential$elapsed / run$elapsed))
 }
 future::plan(future::sequential)
+
+# Per-book overhead of each backend: the time of a book of two options on
+# each plan, less their sequential pricing time, the median of five books.
+# A batch scheduler (here batchtools_local, which stands for Slurm, SGE and
+# the like: future.batchtools::batchtools_slurm etc.) submits each chunk as a
+# job: its overhead is that of writing, starting and collecting the jobs.
+small <- book[c(1, 16), ]
+overhead <- function() {
+    priceBook(small, process, leverage)
+    median(replicate(5, system.time(priceBook(small, process, leverage))[["elapsed"]]))
+}
+future::plan(future::sequential)
+base <- overhead()
+cat(sprintf("\nper-book overhead over the sequential %.3f s for a book of 2 options:\n", base))
+backends <- list(multisession = function() future::plan(future::multisession, workers = 2))
+if (requireNamespace("future.batchtools", quietly = TRUE)) {
+    backends$batchtools_local <- function() {
+        options(future.cache.path = file.path(tempdir(), "batchtools"))
+        future::plan(future.batchtools::batchtools_local)
+    }
+}
+for (backend in names(backends)) {
+    backends[[backend]]()
+    cat(sprintf("%-17s %6.3f s\n", backend, overhead() - base))
+}
+future::plan(future::sequential)

@@ -36,7 +36,8 @@ localVolFromImpliedVols(
 \code{vols}.}
 
 \item{vols}{matrix of positive Black implied volatilities, maturities by
-strikes.}
+strikes, as fractions (0.2 for 20\%): values above 5 are refused as
+percents.}
 
 \item{hestonProcess}{a \linkS4class{HestonProcess} object whose spot and rate
 curves are used (its Heston parameters are not); or leave it out and give

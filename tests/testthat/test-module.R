@@ -189,6 +189,8 @@ test_that("the module's own functions take their arguments by position or by nam
     raw <- skarvelModule()$bsDoubleNoTouchBarrierPricer
     named <- setNames(positional, names(formals(raw)))
     expect_identical(do.call(raw, rev(named)), do.call(raw, positional))
-    expect_identical(do.call(raw, positional), do.call(bsDoubleNoTouchBarrierPricer, positional))
+    # the named function of the same name: the same value, in a data frame
+    expect_identical(do.call(raw, positional),
+                     as.list(do.call(bsDoubleNoTouchBarrierPricer, positional)["value"]))
     expect_error(do.call(raw, c(positional, 1)), "unused argument")
 })
