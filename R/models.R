@@ -22,7 +22,38 @@
 #' passed directly as the leverage function of [hestonSLVOptionPricer_()].
 #'
 #' The model holds `localVol` and the rate functions until it is garbage
-#' collected. It cannot be saved and restored with the workspace.
+#' collected. It cannot be saved and restored with the workspace. It prints
+#' what it was built from and, once calibrated, the range of its leverage
+#' (see [modelSummary]).
+#'
+#' @section When a calibration goes wrong: After the call that calibrated
+#'   the model has returned, the model reads its calibrated leverage on its
+#'   own grid and warns if it is not finite (`NaN`, infinite) or leaves the
+#'   band \[0.05, 5\] anywhere, naming the first such time and spot. (The
+#'   band was chosen by measurement: healthy calibrations of steep index
+#'   smiles stay well inside it, diverging ones leave it within a few time
+#'   steps.) Prices made with such a leverage are not to be trusted: a
+#'   finite-difference pricer may fail with "Interval contains no more
+#'   machine number", or return a number far off the quotes.
+#'
+#'   Why it happens, and what to try:
+#'   * Feller's condition 2 kappa theta >= sigma^2 fails for the scaled vol
+#'     of variance (mixing factor times sigma), as for most Heston fits of
+#'     index smiles: the variance density piles up at 0, where the
+#'     conditional expectation E\[v | S = s\] that the leverage divides by
+#'     is lost, and the Fokker-Planck leverage grows without bound after a
+#'     while (for such a fit, from about a year at a mixing factor of 1).
+#'     Lower the mixing factor (0.25 to 0.5 are common) so that the scaled
+#'     process satisfies the condition or comes close, or take Heston
+#'     parameters that satisfy it; the printed model shows its Feller ratio.
+#'   * The grid: a variance grid too coarse for the density near 0, or a
+#'     spot grid that does not reach the wings. Raise "vGrid" and "xGrid",
+#'     keep the "Log" transformation, and raise "tMaxStepsPerYear".
+#'   * The local volatility itself: `NA`, `NaN` or 0 in a corner of the
+#'     surface gives a leverage of `NaN`. [localVolFromImpliedVols()] gives
+#'     a local volatility that is finite and positive everywhere.
+#'   * The Monte Carlo calibration ([HestonSLVMCModel()]) stays stable where
+#'     the Fokker-Planck one does not, at the price of noise.
 #'
 #' @param referenceDate valuation date (a `Date`); times count from it in
 #'   years (Actual/365 Fixed).
@@ -54,7 +85,10 @@
 #' lev <- model$leverageFunction
 #' lev(0.05, 100)
 HestonSLVFDMModel <- function(referenceDate, endDate, localVol, hestonProcess, params) {
-    newModuleObject("HestonSLVFDMModel", sys.function(), environment())
+    keptModel(newModuleObject("HestonSLVFDMModel", sys.function(), environment()),
+              "HestonSLVFDMModel", list(referenceDate = referenceDate, endDate = endDate,
+                                        localVol = localVol, hestonProcess = hestonProcess,
+                                        params = params))
 }
 
 #' Leverage function calibrated by Monte Carlo simulation
@@ -66,8 +100,8 @@ HestonSLVFDMModel <- function(referenceDate, endDate, localVol, hestonProcess, p
 #' set in each bin from the mean variance of its paths.
 #'
 #' The random numbers start from a fixed seed, so equal inputs give equal
-#' leverage functions. Laziness, `NaN`, extrapolation and lifetime are as for
-#' [HestonSLVFDMModel()].
+#' leverage functions. Laziness, `NaN`, extrapolation, lifetime, printing and
+#' the warning of a calibration gone wrong are as for [HestonSLVFDMModel()].
 #'
 #' @inheritParams HestonSLVFDMModel
 #' @param params a [HestonSLVMCParams-class] object: "qmc" chooses Sobol
@@ -88,7 +122,10 @@ HestonSLVFDMModel <- function(referenceDate, endDate, localVol, hestonProcess, p
 #' lev <- model$leverageFunction
 #' lev(0.05, 100)
 HestonSLVMCModel <- function(referenceDate, endDate, localVol, hestonProcess, params) {
-    newModuleObject("HestonSLVMCModel", sys.function(), environment())
+    keptModel(newModuleObject("HestonSLVMCModel", sys.function(), environment()),
+              "HestonSLVMCModel", list(referenceDate = referenceDate, endDate = endDate,
+                                       localVol = localVol, hestonProcess = hestonProcess,
+                                       params = params))
 }
 
 #' Local volatility of a Heston model
@@ -124,5 +161,8 @@ HestonSLVMCModel <- function(referenceDate, endDate, localVol, hestonProcess, pa
 #' surface <- HestonLocalVolSurface(Sys.Date(), Sys.Date() + 30, process)
 #' surface$localVol(0.05, 100)
 HestonLocalVolSurface <- function(referenceDate, maturityDate, hestonProcess) {
-    newModuleObject("HestonLocalVolSurface", sys.function(), environment())
+    keptModel(newModuleObject("HestonLocalVolSurface", sys.function(), environment()),
+              "HestonLocalVolSurface", list(referenceDate = referenceDate,
+                                            maturityDate = maturityDate,
+                                            hestonProcess = hestonProcess))
 }

@@ -28,6 +28,11 @@ namespace skarvel {
         //! L(t, s), or NaN where QuantLib refuses.
         double leverageFunction(double t, double s) const;
 
+        //! The calibrated leverage surface, null until calibrated.
+        boost::shared_ptr<QuantLib::LocalVolTermStructure> calibratedLeverage() const {
+            return leverage_.surface();
+        }
+
       private:
         LazyLeverage<QuantLib::HestonSLVMCModel> leverage_;
     };

@@ -55,6 +55,11 @@ namespace skarvel {
             }
         }
 
+        //! The calibrated surface, null before a calibration has succeeded.
+        boost::shared_ptr<QuantLib::LocalVolTermStructure> surface() const {
+            return surface_;
+        }
+
       private:
         boost::shared_ptr<QuantLib::LocalVolTermStructure> calibratedSurface() const {
             try {
