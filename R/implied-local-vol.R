@@ -100,7 +100,8 @@
 #'   "DupireLocalVolSurface" (both also of class "impliedLocalVolSurface"):
 #'   a list with "localVol", the local volatility function of (t, s) to hand
 #'   to a calibration or a pricer; "impliedVol", a function of (t, strike)
-#'   giving the implied volatility of the surface; the market ("referenceDate",
+#'   giving the implied volatility of the surface (`NaN` where its price has
+#'   none); the market ("referenceDate",
 #'   "spot", "r", "q", "forwards" at the maturities) and the quotes ("quotes",
 #'   "maturities", "strikes"). An Andreasen-Huge surface adds "calibrationError"
 #'   (QuantLib's maximum and mean implied volatility error at the quotes) and

@@ -6,11 +6,17 @@ modelClasses <- c(HestonSLVFDMModel = "Rcpp_HestonSLVFDMModel",
                   HestonSLVMCModel = "Rcpp_HestonSLVMCModel",
                   HestonLocalVolSurface = "Rcpp_HestonLocalVolSurface")
 
-# A calibrated leverage outside this band somewhere on its grid is reported.
-# Healthy calibrations of steep index smiles, at mixing factors 0.25 to 1,
-# stay within 0.15 to 3.5 on the whole grid (bench/calibration-health.R); the
-# leverage of a calibration that diverges passes 5 within a few time steps.
-leverageBand <- c(0.05, 5)
+# A calibrated leverage that is not finite anywhere on its grid, or outside
+# this band where the spot lies within `bodyDeviations` standard deviations
+# of its start (variance: the larger of v0 and theta), is reported. Healthy
+# calibrations stay inside the band there: a steep index smile at 1 week to
+# 1 year, mixing factors 0.25 and 0.5, from 0.47 to 2.4 on the whole grid
+# (bench/local-vol-repricing.R); a mild one on a 51 x 51 grid dips to 0.045
+# and peaks at 5.5, but only in its wings, 4.4 deviations out. A calibration
+# that diverges (the steep smile at a mixing factor of 1) passes 5 within 3
+# deviations and reaches 7.6 by one year.
+bodyDeviations <- 3
+leverageBand <- c(0.01, 5)
 
 # The model `object` made by the R function `name`, with the arguments it
 # was made from kept in its environment; a calibrated model's
@@ -35,8 +41,8 @@ modelInputs <- function(object) {
 checkingLeverageFunction <- function(object) {
     native <- object$leverageFunction
     pending <- TRUE
-    checking <- function(t, s) {
-        value <- native(t, s)
+    checking <- function(...) {
+        value <- native(...)
         if (pending && !is.null(calibratedLeverageGrid(object))) {
             pending <<- FALSE
             assign("leverageFunction", native, envir = as.environment(object))
@@ -58,16 +64,19 @@ calibratedLeverageGrid <- function(object) {
           PACKAGE = "Skarvel")
 }
 
-# Where the grid of a calibrated leverage is not finite or leaves the band:
-# a data frame of time, spot and value, the worst points first (non-finite
-# values, then the farthest from the band, in log).
-leverageProblems <- function(grid) {
+# Where the grid of a calibrated leverage is not finite, or leaves the band
+# in the body of the spot's distribution under `process`: a data frame of
+# time, spot and value, the worst points first (non-finite values, then the
+# farthest from the band, in log).
+leverageProblems <- function(grid, process) {
     points <- do.call(rbind, lapply(seq_along(grid$times), function(i) {
         data.frame(time = grid$times[i], spot = grid$spots[[i]],
                    leverage = grid$values[seq_along(grid$spots[[i]]), i])
     }))
-    bad <- !is.finite(points$leverage) | points$leverage < leverageBand[1] |
-        points$leverage > leverageBand[2]
+    deviation <- sqrt(max(process@v0, process@theta) * pmax(points$time, 1 / daysPerYear))
+    inBody <- abs(log(points$spot / process@spot)) <= bodyDeviations * deviation
+    bad <- !is.finite(points$leverage) |
+        (inBody & (points$leverage < leverageBand[1] | points$leverage > leverageBand[2]))
     points <- points[bad, , drop = FALSE]
     distance <- ifelse(is.finite(points$leverage),
                        pmax(log(leverageBand[1] / pmax(points$leverage, 1e-300)),
@@ -76,7 +85,8 @@ leverageProblems <- function(grid) {
 }
 
 warnIfUnhealthy <- function(object) {
-    problems <- leverageProblems(calibratedLeverageGrid(object))
+    problems <- leverageProblems(calibratedLeverageGrid(object),
+                                 modelInputs(object)$hestonProcess)
     if (nrow(problems) == 0) return(invisible(FALSE))
     first <- problems[1, ]
     nonFinite <- sum(!is.finite(problems$leverage))
@@ -84,8 +94,10 @@ warnIfUnhealthy <- function(object) {
         sprintf("is not finite at %d points of its grid (%s", nonFinite,
                 format(first$leverage))
     } else {
-        sprintf("leaves [%s, %s] at %d points of its grid (%s", format(leverageBand[1]),
-                format(leverageBand[2]), nrow(problems), format(first$leverage, digits = 4))
+        sprintf("leaves [%s, %s] at %d points of its grid within %d standard deviations of the spot (%s",
+                format(leverageBand[1]),
+                format(leverageBand[2]), nrow(problems), bodyDeviations,
+                format(first$leverage, digits = 4))
     }
     inputs <- modelInputs(object)
     warning(sprintf(paste0("%s: the calibrated leverage %s at time %s, spot %s, the worst). ",
@@ -191,7 +203,8 @@ modelSummary <- function(object, ...) {
     grid <- calibratedLeverageGrid(object)
     structure(list(model = object, inputs = modelInputs(object),
                    leverageRange = if (!is.null(grid)) range(grid$values[is.finite(grid$values)]),
-                   problems = if (!is.null(grid)) leverageProblems(grid)),
+                   problems = if (!is.null(grid))
+                       leverageProblems(grid, modelInputs(object)$hestonProcess)),
               class = "modelSummary")
 }
 
@@ -202,11 +215,14 @@ print.modelSummary <- function(x, ...) {
     printModel(x$model)
     if (!is.null(x$problems)) {
         if (nrow(x$problems) == 0) {
-            cat(sprintf("  the leverage is finite and within [%s, %s] on its whole grid\n",
-                        format(leverageBand[1]), format(leverageBand[2])))
+            cat(sprintf(paste0("  the leverage is finite on its whole grid, and within [%s, %s] ",
+                               "within %d standard deviations of the spot\n"),
+                        format(leverageBand[1]), format(leverageBand[2]), bodyDeviations))
         } else {
-            cat(sprintf("  the leverage is not finite or outside [%s, %s] at %d points; the worst:\n",
-                        format(leverageBand[1]), format(leverageBand[2]), nrow(x$problems)))
+            cat(sprintf(paste0("  the leverage is not finite, or outside [%s, %s] within %d ",
+                               "standard deviations of the spot, at %d points; the worst:\n"),
+                        format(leverageBand[1]), format(leverageBand[2]), bodyDeviations,
+                        nrow(x$problems)))
             print(x$problems[seq_len(min(5, nrow(x$problems))), ], row.names = FALSE)
         }
     }

@@ -28,12 +28,19 @@
 #'
 #' @section When a calibration goes wrong: After the call that calibrated
 #'   the model has returned, the model reads its calibrated leverage on its
-#'   own grid and warns if it is not finite (`NaN`, infinite) or leaves the
-#'   band \[0.05, 5\] anywhere, naming the first such time and spot. (The
-#'   band was chosen by measurement: healthy calibrations of steep index
-#'   smiles stay well inside it, diverging ones leave it within a few time
-#'   steps.) Prices made with such a leverage are not to be trusted: a
-#'   finite-difference pricer may fail with "Interval contains no more
+#'   own grid and warns if it is not finite (`NaN`, infinite) anywhere, or
+#'   leaves the band \[0.01, 5\] where the spot lies within 3 standard
+#'   deviations of its start (variance: the larger of v0 and theta), naming
+#'   the worst such time and spot. (Chosen by measurement: healthy
+#'   calibrations of a steep index smile stay from 0.47 to 2.4 on their
+#'   whole grid, a mild one on a coarse grid reaches 0.045 and 5.5 only in
+#'   its far wings; a diverging one passes 5 within 3 deviations and reaches
+#'   7.6 by one year.)
+#'   The warning is raised once, in R, after the calibrating call has
+#'   returned, so that under `options(warn = 2)` it becomes an R error and
+#'   leaves the calibrated model intact. Prices made with such a leverage
+#'   are not to be trusted: a finite-difference pricer may fail with
+#'   "Interval contains no more
 #'   machine number", or return a number far off the quotes.
 #'
 #'   Why it happens, and what to try:

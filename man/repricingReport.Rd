@@ -13,10 +13,10 @@ repricingReport(
   quotes = NULL,
   referenceDate = NULL,
   hestonProcess = NULL,
-  tGridPerYear = 100,
+  tGridPerYear = 200,
   xGrid = 400,
   vGrid = NULL,
-  dampingSteps = 0,
+  dampingSteps = 2,
   fdmScheme = "ModifiedCraigSneyd"
 )
 
@@ -42,13 +42,16 @@ volatility that a model was calibrated to.}
 curves (a \linkS4class{HestonProcess}), for a local volatility function; the
 other models know theirs.}
 
-\item{tGridPerYear}{time steps a year of each pricing (at least 10 per
+\item{tGridPerYear}{time steps a year of each pricing (at least 50 per
 option).}
 
 \item{xGrid, vGrid}{spot and variance grid points; \code{vGrid} defaults to 5
-under pure local volatility and 50 under an SLV model.}
+under pure local volatility and 100 under an SLV model.}
 
-\item{dampingSteps, fdmScheme}{as for \code{\link[=hestonSLVOptionPricer]{hestonSLVOptionPricer()}}.}
+\item{dampingSteps, fdmScheme}{as for \code{\link[=hestonSLVOptionPricer]{hestonSLVOptionPricer()}}; two
+implicit damping steps by default, which keep the short out-of-the-money
+options of an SLV model from oscillating into prices without an implied
+volatility.}
 
 \item{x, object}{a "repricingReport".}
 
@@ -82,6 +85,14 @@ SLV model is priced with its own Heston process and its leverage.
 
 Each quote prices the option of its "optionType", or else the
 out-of-the-money one: the put below the forward, the call at or above it.
+
+The defaults were chosen by measurement (\code{bench/local-vol-repricing.R}):
+on a steep index-like surface of 1 week to 1 year, SLV at a mixing factor
+of 0.5 repriced at 100 steps a year, 50 variance points and no damping
+misses some short out-of-the-money calls altogether (no implied
+volatility) and the two-month quotes by 0.23 vol points on average; at
+300 steps a year, 100 variance points and 2 damping steps every quote
+has a volatility and the two-month mean error is 0.07 vol points.
 }
 \examples{
 today <- Sys.Date()

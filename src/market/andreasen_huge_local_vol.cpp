@@ -6,6 +6,7 @@
 #include <ql/termstructures/volatility/equityfx/andreasenhugevolatilityadapter.hpp>
 #include <ql/time/calendars/nullcalendar.hpp>
 #include <algorithm>
+#include <limits>
 
 namespace skarvel {
 
@@ -78,7 +79,13 @@ namespace skarvel {
 
     QuantLib::Volatility AndreasenHugeLocalVolSurface::impliedVol(QuantLib::Time t,
                                                                   QuantLib::Real strike) const {
-        return blackVol_->blackVol(heldTime(t), heldStrike(strike), true);
+        // Far from the money the calibrated price carries no volatility: the
+        // inversion fails, in QuantLib or in Boost's normal quantile.
+        try {
+            return blackVol_->blackVol(heldTime(t), heldStrike(strike), true);
+        } catch (const std::exception&) {
+            return std::numeric_limits<QuantLib::Volatility>::quiet_NaN();
+        }
     }
 
     std::pair<QuantLib::Real, QuantLib::Real>

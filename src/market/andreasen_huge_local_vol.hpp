@@ -53,7 +53,8 @@ namespace skarvel {
         //! The last quoted maturity as a time.
         QuantLib::Time lastQuotedTime() const;
         //! Black volatility of the calibrated prices at (t, strike), with
-        //! the time and strike held in range as for the local volatility.
+        //! the time and strike held in range as for the local volatility;
+        //! NaN where the price has none.
         QuantLib::Volatility impliedVol(QuantLib::Time t, QuantLib::Real strike) const;
         //! Maximum and mean implied-vol error over the quotes (QuantLib's).
         std::pair<QuantLib::Real, QuantLib::Real> calibrationError() const;

@@ -6,7 +6,8 @@ test_that("a calibrated leverage that leaves the band or is not finite warns, na
     # infinite leverage there. Both by Monte Carlo, which keeps such values.
     cases <- list(
         band = list(function(t, s) if (t > 0.05) 2 else 0.2,
-                    "leaves \\[0.05, 5\\] at [0-9]+ points of its grid \\([0-9.]+ at time 0.0[5-9]"),
+                    paste0("leaves \\[0.01, 5\\] at [0-9]+ points of its grid within 3 standard ",
+                           "deviations of the spot \\([0-9.]+ at time 0.0[5-9]")),
         nonFinite = list(function(t, s) if (!is.na(s) && s > 110 && t > 0.03) Inf else 0.2,
                          "is not finite at [0-9]+ points of its grid \\(Inf at time 0.0[3-9][0-9]*, spot 1[1-9]"))
     for (case in names(cases)) {
@@ -17,7 +18,7 @@ test_that("a calibrated leverage that leaves the band or is not finite warns, na
                               ".*see \\?HestonSLVMCModel"), label = case)
         # Once: the model's method is the native one again.
         expect_warning(model$leverageFunction(0.02, 100), NA)
-        expect_output(print(summary(model)), "outside \\[0.05, 5\\] at [0-9]+ points; the worst")
+        expect_output(print(summary(model)), "outside \\[0.01, 5\\] within 3 standard deviations of the spot, at [0-9]+ points; the worst")
     }
 })
 
@@ -32,7 +33,7 @@ test_that("a healthy calibration does not warn, and prints its leverage range", 
     expect_warning(value <- lev(0.05, 100), NA)
     expect_true(is.finite(value))
     expect_output(print(model), "calibrated: leverage from [0-9.]+ to [0-9.]+ on a grid of")
-    expect_output(print(summary(model)), "finite and within \\[0.05, 5\\] on its whole grid")
+    expect_output(print(summary(model)), "finite on its whole grid, and within \\[0.01, 5\\] within 3")
 })
 
 test_that("the warning comes after the calibration, so warn = 2 leaves a calibrated model", {
