@@ -14,8 +14,11 @@
 #' functions or with `NaN`, leaves the model uncalibrated, and the next call
 #' tries again. `leverageFunction` returns `NaN` where QuantLib refuses: a
 #' negative time, or an end date that is not after the reference date.
-#' Beyond the end date and the calibrated spot range the surface is
-#' extrapolated.
+#' Beyond the calibrated spot range, before the first calibrated time and
+#' after the end date, the leverage takes its value at the edge of the grid
+#' (QuantLib's own surface extrapolates linearly in spot at its time nodes,
+#' which turns negative or huge far out); whatever prices with the model's
+#' leverage reads these same values.
 #'
 #' Bind the method once, `lev <- model$leverageFunction`, and call `lev(t, s)`:
 #' that is several times faster than `model$leverageFunction(t, s)` and can be
@@ -69,8 +72,9 @@
 #'   (time, spot) returning one number.
 #' @param hestonProcess a [HestonProcess-class] object; the leverage is
 #'   calibrated for its "mixingFactor", which scales the vol of variance.
-#' @param params a [HestonSLVFDMParams-class] object: "xGrid" at least 2 and
-#'   "vGrid" at least 1; "Log" is the stable transformation.
+#' @param params a [HestonSLVFDMParams-class] object: "xGrid" and "vGrid" at
+#'   least 2, "predictionCorrectionSteps" at least 1; "Log" is the stable
+#'   transformation.
 #' @return A model object with the method `leverageFunction(t, s)`.
 #' @seealso [HestonSLVMCModel()], [HestonLocalVolSurface()]
 #' @export
@@ -149,7 +153,8 @@ HestonSLVMCModel <- function(referenceDate, endDate, localVol, hestonProcess, pa
 #' keep. Its method `localVol(t, s)` interpolates in the table, linearly in
 #' time and in spot, and never calls R. Times before the first step or after
 #' maturity take the values of the first or last step, spots outside a step's
-#' grid the value at its edge; a negative time is an error.
+#' grid the value at its edge, at any time (QuantLib's own table extrapolates
+#' linearly in spot at its steps); a negative time is an error.
 #'
 #' `lv <- surface$localVol` gives a local volatility function of (t, s) that
 #' the SLV models can be calibrated to.

@@ -33,10 +33,11 @@ refuseEmptyConstruction <- function(cppClass) {
 #' provides. Printing it lists its classes and functions.
 #'
 #' The module's functions, taken from this object directly
-#' (`skarvelModule()$hestonSLVOptionPricer_`), are Rcpp's own: they take their
-#' arguments by position and cannot count them, so a call with too few
-#' arguments crashes R, and extra arguments are silently dropped. Use the
-#' package's R functions of the same names, which check their arguments first.
+#' (`skarvelModule()$hestonSLVOptionPricer_`), are Rcpp's own. They have the
+#' formal arguments of the package's R functions of the same names, so they
+#' take their arguments by position or by name, and R refuses a call that
+#' leaves one out or adds one. The package's R functions name every missing
+#' argument at once.
 #'
 #' Its classes (`skarvelModule()$HestonSLVMCModel`, `$HestonSLVFDMModel`,
 #' `$HestonLocalVolSurface`) can be instantiated with [methods::new()] and
@@ -55,8 +56,9 @@ skarvelModule <- function() {
 }
 
 # The arguments of the R function `caller`, whose frame is `env`, in order
-# and unnamed. The module's own functions and constructors cannot count their
-# arguments (too few crash R), so every one must have been supplied.
+# and unnamed, once every one has been supplied: the module's constructors
+# refuse any other count without naming what is missing, and its functions
+# name only the first missing argument.
 suppliedArguments <- function(name, caller, env) {
     stopIfMissing(name, caller, env)
     unname(mget(names(formals(caller)), envir = env))

@@ -41,7 +41,8 @@
 #' @param tMaxStepsPerYear,tMinStepsPerYear the time steps per year start at
 #'   the maximum and decay towards the minimum.
 #' @param tStepNumberDecay rate of that decay (non-negative).
-#' @param predictionCorrectionSteps prediction-correction steps per time step.
+#' @param predictionCorrectionSteps prediction-correction steps per time step
+#'   (at least 1).
 #' @param x0Density concentration of the spot grid around the spot.
 #' @param localVolEpsProb probability below which the local volatility is not
 #'   used to set up the spot grid, in \[0, 1\].
@@ -129,13 +130,15 @@ setValidity("HestonSLVFDMParams", function(object) {
         choiceRule("greensAlgorithm", greensAlgorithms),
         choiceRule("transformationType", transformationTypes),
         choiceRule("fdmSchemeType", fdmSchemes),
-        # Smaller spot grids are refused by QuantLib; 0 and 1 point crash it.
+        # Smaller spot grids are refused by QuantLib; 0 and 1 point crash it,
+        # and so does a 1-point variance grid.
         countRule("xGrid", 11),
         countRule("vGrid", 2),
         countRule("tMaxStepsPerYear", 1),
         countRule("tMinStepsPerYear", 1),
         slotRule("tStepNumberDecay", nonNegative, "be non-negative"),
-        countRule("predictionCorrectionSteps", 0),
+        # Without one, QuantLib leaves most of the leverage unwritten.
+        countRule("predictionCorrectionSteps", 1),
         slotRule("x0Density", positive, "be positive"),
         slotRule("localVolEpsProb", function(x) x >= 0 && x <= 1, "lie in [0, 1]"),
         countRule("maxIntegrationIterations", 1),

@@ -31,7 +31,8 @@ calls the rate functions of \code{hestonProcess}, which the surface does not
 keep. Its method \code{localVol(t, s)} interpolates in the table, linearly in
 time and in spot, and never calls R. Times before the first step or after
 maturity take the values of the first or last step, spots outside a step's
-grid the value at its edge; a negative time is an error.
+grid the value at its edge, at any time (QuantLib's own table extrapolates
+linearly in spot at its steps); a negative time is an error.
 
 \code{lv <- surface$localVol} gives a local volatility function of (t, s) that
 the SLV models can be calibrated to.

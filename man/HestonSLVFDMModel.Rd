@@ -18,8 +18,9 @@ years (Actual/365 Fixed).}
 \item{hestonProcess}{a \linkS4class{HestonProcess} object; the leverage is
 calibrated for its "mixingFactor", which scales the vol of variance.}
 
-\item{params}{a \linkS4class{HestonSLVFDMParams} object: "xGrid" at least 2 and
-"vGrid" at least 1; "Log" is the stable transformation.}
+\item{params}{a \linkS4class{HestonSLVFDMParams} object: "xGrid" and "vGrid" at
+least 2, "predictionCorrectionSteps" at least 1; "Log" is the stable
+transformation.}
 }
 \value{
 A model object with the method \code{leverageFunction(t, s)}.
@@ -40,8 +41,11 @@ calibrated surface. A call that fails, with an R error in one of the
 functions or with \code{NaN}, leaves the model uncalibrated, and the next call
 tries again. \code{leverageFunction} returns \code{NaN} where QuantLib refuses: a
 negative time, or an end date that is not after the reference date.
-Beyond the end date and the calibrated spot range the surface is
-extrapolated.
+Beyond the calibrated spot range, before the first calibrated time and
+after the end date, the leverage takes its value at the edge of the grid
+(QuantLib's own surface extrapolates linearly in spot at its time nodes,
+which turns negative or huge far out); whatever prices with the model's
+leverage reads these same values.
 
 Bind the method once, \code{lev <- model$leverageFunction}, and call \code{lev(t, s)}:
 that is several times faster than \code{model$leverageFunction(t, s)} and can be

@@ -46,7 +46,8 @@ the maximum and decay towards the minimum.}
 
 \item{tStepNumberDecay}{rate of that decay (non-negative).}
 
-\item{predictionCorrectionSteps}{prediction-correction steps per time step.}
+\item{predictionCorrectionSteps}{prediction-correction steps per time step
+(at least 1).}
 
 \item{x0Density}{concentration of the spot grid around the spot.}
 

@@ -15,10 +15,11 @@ provides. Printing it lists its classes and functions.
 }
 \details{
 The module's functions, taken from this object directly
-(\code{skarvelModule()$hestonSLVOptionPricer_}), are Rcpp's own: they take their
-arguments by position and cannot count them, so a call with too few
-arguments crashes R, and extra arguments are silently dropped. Use the
-package's R functions of the same names, which check their arguments first.
+(\code{skarvelModule()$hestonSLVOptionPricer_}), are Rcpp's own. They have the
+formal arguments of the package's R functions of the same names, so they
+take their arguments by position or by name, and R refuses a call that
+leaves one out or adds one. The package's R functions name every missing
+argument at once.
 
 Its classes (\code{skarvelModule()$HestonSLVMCModel}, \verb{$HestonSLVFDMModel},
 \verb{$HestonLocalVolSurface}) can be instantiated with \code{\link[methods:new]{methods::new()}} and

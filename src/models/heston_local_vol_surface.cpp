@@ -1,5 +1,6 @@
 #include "models/heston_local_vol_surface.hpp"
 #include "module/guard.hpp"
+#include "market/edge_value_local_vol_surface.hpp"
 #include "market/heston_model.hpp"
 #include <ql/methods/finitedifferences/meshers/fdm1dmesher.hpp>
 #include <ql/methods/finitedifferences/utilities/localvolrndcalculator.hpp>
@@ -63,8 +64,10 @@ namespace skarvel {
                     (*localVols)[j][i] = dupire->localVol(times[i], (*spots[i])[j], true);
 
             const auto& riskFree = process->riskFreeRate();
-            return boost::make_shared<QuantLib::FixedLocalVolSurface>(
-                riskFree->referenceDate(), times, spots, localVols, riskFree->dayCounter());
+            return boost::make_shared<EdgeValueLocalVolSurface>(
+                boost::make_shared<QuantLib::FixedLocalVolSurface>(
+                    riskFree->referenceDate(), times, spots, localVols,
+                    riskFree->dayCounter()));
         }
     }
 

@@ -74,13 +74,18 @@ namespace skarvel {
                          Rcpp::Function localVol, const Rcpp::S4& hestonProcess,
                          const Rcpp::S4& params) {
             const auto fdmParams = fokkerPlanckParams(params);
-            // Smaller grids crash QuantLib's Fokker-Planck solver outright.
+            // Smaller grids crash QuantLib's Fokker-Planck solver outright (a
+            // 1-point variance grid with some settings only).
             if (fdmParams.xGrid < 2)
                 Rcpp::stop("xGrid must be at least 2: the Fokker-Planck calibration "
                            "needs a spot grid of 2 points or more");
-            if (fdmParams.vGrid < 1)
-                Rcpp::stop("vGrid must be at least 1: the Fokker-Planck calibration "
-                           "needs a variance grid of 1 point or more");
+            if (fdmParams.vGrid < 2)
+                Rcpp::stop("vGrid must be at least 2: the Fokker-Planck calibration "
+                           "needs a variance grid of 2 points or more");
+            // Without one, QuantLib never writes most of the leverage matrix.
+            if (fdmParams.predictionCorretionSteps < 1)
+                Rcpp::stop("predictionCorrectionSteps must be at least 1: the Fokker-Planck "
+                           "calibration computes the leverage in these steps");
             const auto market = slvCalibrationMarket(referenceDate, localVol, hestonProcess);
             const bool logging = false;
             return std::make_unique<QuantLib::HestonSLVFDMModel>(

@@ -8,6 +8,7 @@
 #include <ql/handle.hpp>
 #include <ql/models/equity/hestonmodel.hpp>
 #include <ql/termstructures/volatility/equityfx/localvoltermstructure.hpp>
+#include "market/edge_value_local_vol_surface.hpp"
 #include "module/guard.hpp"
 #include <limits>
 #include <memory>
@@ -42,7 +43,7 @@ namespace skarvel {
         explicit LazyLeverage(std::unique_ptr<CalibrationModel> model)
         : model_(std::move(model)) {}
 
-        //! L(t, s), extrapolated beyond the calibrated range.
+        //! L(t, s), with the edge values beyond the calibrated range.
         double operator()(double t, double s) const {
             if (!surface_)
                 surface_ = guardedEntry([this] { return calibratedSurface(); });
@@ -61,9 +62,13 @@ namespace skarvel {
         }
 
       private:
+        // QuantLib's calibrated leverage is a FixedLocalVolSurface; R and
+        // whoever is handed this surface read it with its edge values.
         boost::shared_ptr<QuantLib::LocalVolTermStructure> calibratedSurface() const {
             try {
-                return model_->leverageFunction();
+                return boost::make_shared<EdgeValueLocalVolSurface>(
+                    boost::dynamic_pointer_cast<QuantLib::FixedLocalVolSurface>(
+                        model_->leverageFunction()));
             } catch (const QuantLib::Error&) {
                 return {};
             }

@@ -27,8 +27,36 @@ namespace skarvel {
             return identity;
         }
 
+        struct Inheritance {
+            SEXP x;
+            const char* what;
+        };
+
+        SEXP inheritsFrom(void* data) {
+            const auto* test = static_cast<Inheritance*>(data);
+            return Rf_ScalarLogical(Rf_inherits(test->x, test->what));
+        }
+
+        // The class of an S4 object is looked up by R code, so the test is
+        // unwind-protected; a plain value has no class to test.
         bool inherits(SEXP x, const char* what) {
-            return Rf_inherits(x, what);
+            if (!OBJECT(x))
+                return false;
+            Inheritance test{x, what};
+            return LOGICAL_ELT(Rcpp::unwindProtect(&inheritsFrom, &test), 0) != 0;
+        }
+
+        struct MessageOf {
+            SEXP message, asCharacter, condition;
+        };
+
+        SEXP evaluateMessage(void* data) {
+            const auto* m = static_cast<MessageOf*>(data);
+            SEXP inner = PROTECT(Rf_lang2(m->message, m->condition));
+            SEXP call = PROTECT(Rf_lang2(m->asCharacter, inner));
+            SEXP text = Rf_eval(call, R_GlobalEnv);
+            UNPROTECT(2);
+            return text;
         }
 
         // The message as R prints it: as.character(conditionMessage(c)), its
@@ -38,12 +66,11 @@ namespace skarvel {
         std::string conditionMessage(SEXP condition) {
             static SEXP message = baseBinding("conditionMessage");
             static SEXP asCharacter = baseBinding("as.character");
-            Rcpp::Shield<SEXP> inner(Rf_lang2(message, condition));
-            Rcpp::Shield<SEXP> call(Rf_lang2(asCharacter, inner));
-            Rcpp::Shield<SEXP> text(Rcpp::Rcpp_fast_eval(call, R_GlobalEnv));
+            MessageOf m{message, asCharacter, condition};
+            Rcpp::Shield<SEXP> text(Rcpp::unwindProtect(&evaluateMessage, &m));
             if (TYPEOF(text) != STRSXP || Rf_xlength(text) == 0)
                 return std::string();
-            return CHAR(STRING_ELT(text, 0));
+            return firstString(text);
         }
 
         // What a guarded call gave, read as the per-call guard reads it: an
@@ -68,23 +95,56 @@ namespace skarvel {
             return scalarAsDouble(value);
         }
 
+        // f(t) or f(t, s): the call is made where it is evaluated, under
+        // unwind protection, since allocating it can fail with an R error.
+        struct Callback {
+            SEXP f;
+            int arity;
+            double t, s;
+        };
+
+        SEXP callOf(const Callback& callback) {
+            SEXP time = PROTECT(Rf_ScalarReal(callback.t));
+            SEXP call = callback.arity == 1
+                ? Rf_lang2(callback.f, time)
+                : Rf_lang3(callback.f, time, Rf_ScalarReal(callback.s));
+            UNPROTECT(1);
+            return call;
+        }
+
+        SEXP evaluateInGlobalEnv(void* callback) {
+            SEXP call = PROTECT(callOf(*static_cast<Callback*>(callback)));
+            SEXP value = Rf_eval(call, R_GlobalEnv);
+            UNPROTECT(1);
+            return value;
+        }
+
+        struct PerCallGuard {
+            const Callback& callback;
+            SEXP tryCatch, evalq, identity;
+        };
+
+        SEXP evaluatePerCallGuarded(void* data) {
+            const auto* guard = static_cast<PerCallGuard*>(data);
+            SEXP call = PROTECT(callOf(guard->callback));
+            SEXP evaluation = PROTECT(Rf_lang3(guard->evalq, call, R_GlobalEnv));
+            SEXP guarded = PROTECT(
+                Rf_lang4(guard->tryCatch, evaluation, guard->identity, guard->identity));
+            SET_TAG(CDDR(guarded), Rf_install("error"));
+            SET_TAG(CDR(CDDR(guarded)), Rf_install("interrupt"));
+            SEXP value = Rf_eval(guarded, R_GlobalEnv);
+            UNPROTECT(3);
+            return value;
+        }
+
         // Per-call guard, for callbacks made where no entry guard can take
         // their conditions: tryCatch(evalq(call, globalenv()),
         // error = identity, interrupt = identity) in the global environment.
-        double perCallGuardedCall(SEXP call) {
+        double perCallGuardedCall(const Callback& callback) {
             static SEXP tryCatch = baseBinding("tryCatch");
             static SEXP evalq = baseBinding("evalq");
-            SEXP identity = identityFunction();
-            Rcpp::Shield<SEXP> evaluation(Rf_lang3(evalq, call, R_GlobalEnv));
-            Rcpp::Shield<SEXP> guarded(
-                Rf_lang4(tryCatch, evaluation, identity, identity));
-            SET_TAG(CDDR(guarded), Rf_install("error"));
-            SET_TAG(CDR(CDDR(guarded)), Rf_install("interrupt"));
-            return resultOf(Rcpp::Rcpp_fast_eval(guarded, R_GlobalEnv), nullptr);
-        }
-
-        SEXP evaluateInGlobalEnv(void* call) {
-            return Rf_eval(static_cast<SEXP>(call), R_GlobalEnv);
+            PerCallGuard guard{callback, tryCatch, evalq, identityFunction()};
+            return resultOf(Rcpp::unwindProtect(&evaluatePerCallGuarded, &guard), nullptr);
         }
 
         void jumpBack(void* buffer, Rboolean jump) {
@@ -95,14 +155,14 @@ namespace skarvel {
         // The call under unwind protection with the entry's token; nullptr if
         // R jumped out of it. Only plain data lives in this frame, as the
         // jump back to setjmp requires.
-        SEXP evaluateUnderScope(GuardScope& scope, SEXP call) {
+        SEXP evaluateUnderScope(GuardScope& scope, Callback& callback) {
             std::jmp_buf buffer;
             scope.inCallback = true;
             if (setjmp(buffer)) {
                 scope.inCallback = false;
                 return nullptr;
             }
-            SEXP value = R_UnwindProtect(&evaluateInGlobalEnv, call, &jumpBack,
+            SEXP value = R_UnwindProtect(&evaluateInGlobalEnv, &callback, &jumpBack,
                                          &buffer, scope.token());
             scope.inCallback = false;
             return value;
@@ -112,8 +172,8 @@ namespace skarvel {
         // call; any other jump (a warning or restart handled outside the
         // entry) crosses the C++ frames as Rcpp's long jump and resumes at
         // the entry.
-        double scopeGuardedCall(GuardScope& scope, SEXP call) {
-            SEXP value = evaluateUnderScope(scope, call);
+        double scopeGuardedCall(GuardScope& scope, Callback& callback) {
+            SEXP value = evaluateUnderScope(scope, callback);
             if (value != nullptr)
                 return resultOf(value, nullptr);
             SEXP taken = VECTOR_ELT(scope.cells, 1);
@@ -126,24 +186,20 @@ namespace skarvel {
             return resultOf(condition, scope.token());
         }
 
-        double guardedCall(SEXP call) {
+        double guardedCall(Callback callback) {
+            requireRMainThread();
             GuardScope* scope = innermostGuardScope();
             if (scope == nullptr || scope->inCallback)
-                return perCallGuardedCall(call);
-            return scopeGuardedCall(*scope, call);
+                return perCallGuardedCall(callback);
+            return scopeGuardedCall(*scope, callback);
         }
     }
 
     double callR(SEXP f, double t) {
-        requireRMainThread();
-        Rcpp::Shield<SEXP> call(Rf_lang2(f, Rf_ScalarReal(t)));
-        return guardedCall(call);
+        return guardedCall({f, 1, t, 0.0});
     }
 
     double callR(SEXP f, double t, double s) {
-        requireRMainThread();
-        Rcpp::Shield<SEXP> time(Rf_ScalarReal(t));
-        Rcpp::Shield<SEXP> call(Rf_lang3(f, time, Rf_ScalarReal(s)));
-        return guardedCall(call);
+        return guardedCall({f, 2, t, s});
     }
 }

@@ -1,5 +1,6 @@
 #include "module/conversions.hpp"
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace skarvel {
@@ -30,9 +31,11 @@ namespace skarvel {
         }
 
         // R's coercion, unwind-protected: a coercion warning turned into an
-        // error (options(warn = 2)) must not jump over C++ frames.
+        // error (options(warn = 2)) must not jump over C++ frames. The length
+        // is read by Rf_xlength: Rf_length raises an R error for a vector of
+        // 2^31 elements or more.
         SEXP coercedScalar(SEXP x, SEXPTYPE target) {
-            if (Rf_length(x) != 1)
+            if (Rf_xlength(x) != 1)
                 notCompatible("expecting a single value");
             if (TYPEOF(x) == target)
                 return x;
@@ -47,37 +50,82 @@ namespace skarvel {
                 || TYPEOF(x) == SPECIALSXP;
         }
 
-        struct ClassDefLookup {
-            SEXP className;
+        struct ClassTest {
+            SEXP classes;
+            const char* className;
         };
 
-        SEXP lookUpClassDef(void* data) {
-            return R_getClassDef(CHAR(static_cast<ClassDefLookup*>(data)->className));
+        // Whether the class definition of the first of `classes` contains
+        // `className`. R code runs here (the methods package's lookup), so it
+        // is called unwind-protected.
+        SEXP extendsClass(void* data) {
+            const auto* test = static_cast<ClassTest*>(data);
+            SEXP definition =
+                PROTECT(R_getClassDef(CHAR(STRING_ELT(test->classes, 0))));
+            bool extends = false;
+            if (definition != R_NilValue) {
+                SEXP symbol = Rf_install("contains");
+                if (R_has_slot(definition, symbol)) {
+                    SEXP names = Rf_getAttrib(R_do_slot(definition, symbol), R_NamesSymbol);
+                    if (TYPEOF(names) == STRSXP)
+                        for (R_xlen_t i = 0; i < Rf_xlength(names) && !extends; ++i)
+                            extends = std::strcmp(CHAR(STRING_ELT(names, i)),
+                                                  test->className) == 0;
+                }
+            }
+            UNPROTECT(1);
+            return Rf_ScalarLogical(extends);
+        }
+
+        struct SlotRead {
+            SEXP object;
+            const char* name;
+        };
+
+        // R_do_slot raises an R error for a missing slot and runs R code for
+        // the ".Data" part; Rf_install may allocate: unwind-protected.
+        SEXP readSlotValue(void* data) {
+            const auto* read = static_cast<SlotRead*>(data);
+            SEXP symbol = Rf_install(read->name);
+            return R_has_slot(read->object, symbol) ? R_do_slot(read->object, symbol)
+                                                    : R_UnboundValue;
+        }
+
+        // An element of an ALTREP character vector may be made on demand:
+        // an allocation, which can fail with an R error.
+        SEXP firstElement(void* strings) {
+            return STRING_ELT(static_cast<SEXP>(strings), 0);
         }
     }
 
     double scalarAsDouble(SEXP x) {
         Rcpp::Shield<SEXP> value(coercedScalar(x, REALSXP));
-        return REAL(value)[0];
+        // REAL_ELT asks an ALTREP vector for its element; REAL would expand it.
+        return REAL_ELT(value, 0);
+    }
+
+    std::string firstString(SEXP x) {
+        Rcpp::Shield<SEXP> element(Rcpp::unwindProtect(&firstElement, x));
+        return CHAR(element);
+    }
+
+    SEXP slotValue(const Rcpp::S4& object, const char* name) {
+        SlotRead read{object, name};
+        return Rcpp::unwindProtect(&readSlotValue, &read);
     }
 
     bool isOfClass(const Rcpp::S4& object, const char* className) {
         SEXP classes = Rf_getAttrib(object, R_ClassSymbol);
-        if (TYPEOF(classes) != STRSXP || Rf_length(classes) < 1)
+        if (TYPEOF(classes) != STRSXP || Rf_xlength(classes) < 1)
             return false;
-        SEXP first = STRING_ELT(classes, 0);
-        if (std::string(CHAR(first)) == className)
-            return true;
         try {
-            ClassDefLookup lookup{first};
-            Rcpp::Shield<SEXP> definition(Rcpp::unwindProtect(&lookUpClassDef, &lookup));
-            if (definition == R_NilValue)
-                return false;
-            SEXP contains = R_do_slot(definition, Rf_install("contains"));
-            SEXP names = Rf_getAttrib(contains, R_NamesSymbol);
-            for (R_xlen_t i = 0; i < Rf_xlength(names); ++i)
-                if (std::string(CHAR(STRING_ELT(names, i))) == className)
-                    return true;
+            ClassTest test{classes, className};
+            if (firstString(classes) == className)
+                return true;
+            return LOGICAL_ELT(Rcpp::unwindProtect(&extendsClass, &test), 0) != 0;
+        } catch (const Rcpp::LongjumpException& e) {
+            // the R error is dropped: the test is false
+            R_ReleaseObject(e.token);
         } catch (...) {
         }
         return false;
@@ -102,7 +150,7 @@ namespace Rcpp {
 
     template <> bool as(SEXP x) {
         Rcpp::Shield<SEXP> value(skarvel::coercedScalar(x, LGLSXP));
-        return LOGICAL(value)[0] != 0;
+        return LOGICAL_ELT(value, 0) != 0;
     }
 
     template <> std::string as(SEXP x) {
@@ -110,9 +158,9 @@ namespace Rcpp {
             return CHAR(x);
         if (TYPEOF(x) != STRSXP)
             skarvel::notCompatible("expecting a string");
-        if (Rf_length(x) != 1)
+        if (Rf_xlength(x) != 1)
             skarvel::notCompatible("expecting a single value");
-        return CHAR(STRING_ELT(x, 0));
+        return skarvel::firstString(x);
     }
 
     // R counts days from 1970-01-01. A day count that names no date (NaN,

@@ -16,26 +16,32 @@ namespace skarvel {
     //! The single element of an R value of length 1 as a double.
     double scalarAsDouble(SEXP x);
 
+    //! The text of the first element of a character vector.
+    std::string firstString(SEXP x);
+
+    //! The value of the object's slot `name`, R_UnboundValue if it has none.
+    SEXP slotValue(const Rcpp::S4& object, const char* name);
+
     //! Whether the S4 object's class is `className` or extends it; never throws.
     bool isOfClass(const Rcpp::S4& object, const char* className);
 
     //! A slot's value converted to T; "no such slot" if it has none.
     template <class T>
     T readSlot(const Rcpp::S4& object, const char* name) {
-        SEXP symbol = Rf_install(name);
-        if (!R_has_slot(object, symbol))
+        SEXP value = slotValue(object, name);
+        if (value == R_UnboundValue)
             noSuchSlot();
-        return Rcpp::as<T>(R_do_slot(object, symbol));
+        return Rcpp::as<T>(value);
     }
 
     //! A slot's value converted to T, or `absent` if the object has no such
     //! slot (an object of a class defined before the slot was added).
     template <class T>
     T readOptionalSlot(const Rcpp::S4& object, const char* name, T absent) {
-        SEXP symbol = Rf_install(name);
-        if (!R_has_slot(object, symbol))
+        SEXP value = slotValue(object, name);
+        if (value == R_UnboundValue)
             return absent;
-        return Rcpp::as<T>(R_do_slot(object, symbol));
+        return Rcpp::as<T>(value);
     }
 }
 

@@ -16,12 +16,18 @@ namespace skarvel {
     }
 
     SEXP baseBinding(const char* name) {
-        SEXP value = Rf_findVarInFrame(R_BaseNamespace, Rf_install(name));
-        if (value == R_UnboundValue)
-            return R_NilValue;
-        if (TYPEOF(value) == PROMSXP)
-            value = Rf_eval(value, R_BaseEnv);
-        return value;
+        // forcing a lazily loaded binding runs R code: unwind-protected
+        return Rcpp::unwindProtect(
+            [](void* data) {
+                SEXP value = Rf_findVarInFrame(R_BaseNamespace,
+                                               Rf_install(static_cast<const char*>(data)));
+                if (value == R_UnboundValue)
+                    return R_NilValue;
+                if (TYPEOF(value) == PROMSXP)
+                    value = Rf_eval(value, R_BaseEnv);
+                return value;
+            },
+            const_cast<char*>(name));
     }
 
     SEXP baseStop() {

@@ -72,9 +72,14 @@ namespace skarvel {
         }
 
         // .Call-ed by the handler closure. Its frame holds no C++ object, so
-        // the R jump may resume from here.
+        // the R jump may resume from here. R code can call it again with the
+        // handler's arguments after the entry has ended: the pointer is
+        // cleared by then, and there is nothing to run.
         SEXP bodyRoutine(SEXP xp) {
-            SEXP jump = runBody(*entryOf(xp));
+            Entry* entry = entryOf(xp);
+            if (entry == nullptr)
+                return R_NilValue;
+            SEXP jump = runBody(*entry);
             if (jump != nullptr)
                 R_ContinueUnwind(jump);
             return R_NilValue;
@@ -112,28 +117,53 @@ namespace skarvel {
             "                        interrupt = handler)\n"
             "}";
 
+        SEXP compiledHandler(void*) {
+            SEXP text = PROTECT(Rf_mkString(handlerSource));
+            ParseStatus status;
+            SEXP parsed = PROTECT(R_ParseVector(text, 1, &status, R_NilValue));
+            SEXP closure = PROTECT(Rf_eval(VECTOR_ELT(parsed, 0), R_BaseEnv));
+            SEXP compilerName = PROTECT(Rf_mkString("compiler"));
+            SEXP compiler = R_FindNamespace(compilerName);
+            SEXP compilation =
+                PROTECT(Rf_lang2(Rf_findFun(Rf_install("cmpfun"), compiler), closure));
+            SEXP compiled = Rf_eval(compilation, R_GlobalEnv);
+            R_PreserveObject(compiled);
+            UNPROTECT(5);
+            return compiled;
+        }
+
         // Parsed once, in base so that no definition of the caller's masks
         // the functions it uses, and byte-compiled: R's JIT leaves a closure
         // of base uncompiled, which costs several microseconds per entry.
         SEXP handlerClosure() {
-            Rcpp::Shield<SEXP> text(Rf_mkString(handlerSource));
-            ParseStatus status;
-            Rcpp::Shield<SEXP> parsed(R_ParseVector(text, 1, &status, R_NilValue));
-            Rcpp::Shield<SEXP> closure(Rf_eval(VECTOR_ELT(parsed, 0), R_BaseEnv));
-            Rcpp::Shield<SEXP> compilerName(Rf_mkString("compiler"));
-            SEXP compiler = R_FindNamespace(compilerName);
-            Rcpp::Shield<SEXP> compilation(
-                Rf_lang2(Rf_findFun(Rf_install("cmpfun"), compiler), closure));
-            SEXP compiled = Rcpp::Rcpp_fast_eval(compilation, R_GlobalEnv);
-            R_PreserveObject(compiled);
-            return compiled;
+            return Rcpp::unwindProtect(&compiledHandler, nullptr);
         }
 
-        SEXP handlerCall(SEXP xp) {
+        struct HandlerCall {
+            Entry* entry;
+            SEXP handler, body, take;
+        };
+
+        // handler(xp, body, take), the external pointer `xp` to the entry
+        // holding the entry's cells (its unwind token and taken condition).
+        SEXP newHandlerCall(void* data) {
+            auto* call = static_cast<HandlerCall*>(data);
+            SEXP cells = PROTECT(Rf_allocVector(VECSXP, 2));
+            SET_VECTOR_ELT(cells, 0, R_MakeUnwindCont());
+            call->entry->scope.cells = cells;
+            SEXP xp = PROTECT(R_MakeExternalPtr(call->entry, R_NilValue, cells));
+            SEXP result = Rf_lang4(call->handler, xp, call->body, call->take);
+            UNPROTECT(2);
+            return result;
+        }
+
+        // Allocating can fail with an R error: unwind-protected.
+        SEXP handlerCall(Entry& entry) {
             static SEXP handler = handlerClosure();
             static SEXP body = nativeSymbol(reinterpret_cast<DL_FUNC>(&bodyRoutine));
             static SEXP take = nativeSymbol(reinterpret_cast<DL_FUNC>(&takeRoutine));
-            return Rf_lang4(handler, xp, body, take);
+            HandlerCall call{&entry, handler, body, take};
+            return Rcpp::unwindProtect(&newHandlerCall, &call);
         }
     }
 
@@ -143,13 +173,9 @@ namespace skarvel {
 
     void detail::runGuarded(void (*body)(void*), void* data) {
         Entry entry{GuardScope(), body, data};
-        Rcpp::Shield<SEXP> cells(Rf_allocVector(VECSXP, 2));
-        SET_VECTOR_ELT(cells, 0, R_MakeUnwindCont());
-        entry.scope.cells = cells;
-        Rcpp::Shield<SEXP> xp(R_MakeExternalPtr(&entry, R_NilValue, R_NilValue));
-        Rcpp::Shield<SEXP> call(handlerCall(xp));
+        Rcpp::Shield<SEXP> call(handlerCall(entry));
         {
-            ExternalPointerRelease release(xp);
+            ExternalPointerRelease release(CADR(call));
             ActiveScope active(entry.scope);
             Rcpp::Rcpp_fast_eval(call, R_GlobalEnv);
         }

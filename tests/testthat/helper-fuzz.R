@@ -33,6 +33,7 @@ fuzzValues <- function() {
             "1e308" = list(1e308, FALSE), "1e-308" = list(1e-308, FALSE),
             "a string" = list("100", TRUE), "two numbers" = list(c(100, 101), TRUE),
             "numeric(0)" = list(numeric(), FALSE), "TRUE" = list(TRUE, FALSE),
+            "a long vector" = list(1:2^31, TRUE),
             "NA logical" = list(NA, FALSE), "a complex" = list(1i, FALSE),
             "list(100)" = list(list(100), FALSE), "an integer" = list(100L, FALSE))),
         count = c(common, list(
@@ -41,12 +42,14 @@ fuzzValues <- function() {
             "2" = list(2, TRUE), "3" = list(3, TRUE), "1.5" = list(1.5, FALSE),
             "2^32" = list(2^32, TRUE), "5e9" = list(5e9, FALSE), "-1e10" = list(-1e10, FALSE),
             "NA integer" = list(NA_integer_, FALSE), "a string" = list("3", TRUE),
-            "two counts" = list(c(3, 4), TRUE), "numeric(0)" = list(numeric(), FALSE))),
+            "two counts" = list(c(3, 4), TRUE), "numeric(0)" = list(numeric(), FALSE),
+            "a long vector" = list(1:2^31, TRUE))),
         string = c(common, list(
             "NA" = list(NA_character_, TRUE), "empty" = list("", TRUE),
             "lower case" = list("call", FALSE), "nonsense" = list("nonsense", TRUE),
             "a number" = list(1, TRUE), "two strings" = list(c("CALL", "PUT"), TRUE),
             "character(0)" = list(character(), FALSE), "a factor" = list(factor("CALL"), FALSE),
+            "a long vector" = list(as.character(1:2^31), TRUE),
             "an embedded NUL-free long string" = list(strrep("x", 1e5), FALSE))),
         process = c(common, list(
             "a number" = list(1, TRUE), "S4 of another class" = list(notAHestonProcess(), TRUE),
@@ -55,6 +58,7 @@ fuzzValues <- function() {
             "zero spot" = list(hestonProcess(spot = 0), TRUE),
             "Inf spot" = list(hestonProcess(spot = Inf), FALSE),
             "two spots" = list(hestonProcess(spot = c(100, 101)), TRUE),
+            "a long spot" = list(hestonProcess(spot = 1:2^31), TRUE),
             "no kappa" = list(hestonProcess(kappa = numeric()), TRUE),
             "negative kappa" = list(hestonProcess(kappa = -1), FALSE),
             "NaN theta" = list(hestonProcess(theta = NaN), TRUE),
@@ -66,6 +70,7 @@ fuzzValues <- function() {
             "r returns NULL" = list(hestonProcess(r = function(t) NULL), TRUE),
             "r returns a string" = list(hestonProcess(r = function(t) "a"), FALSE),
             "r returns NaN" = list(hestonProcess(r = function(t) NaN), TRUE),
+            "r returns a long vector" = list(hestonProcess(r = function(t) 1:2^31), TRUE),
             "r returns Inf" = list(hestonProcess(r = function(t) Inf), FALSE),
             "q stops" = list(hestonProcess(q = function(t) stop("no dividends")), TRUE),
             "r takes no argument" = list(hestonProcess(r = function() 0), FALSE))),
@@ -78,6 +83,9 @@ fuzzValues <- function() {
             "xGrid 2" = list(fdmParams(2, 11), TRUE), "xGrid 3" = list(fdmParams(3, 11), FALSE),
             "vGrid 0" = list(fdmParams(21, 0), TRUE), "vGrid 1" = list(fdmParams(21, 1), TRUE),
             "vGrid 2" = list(fdmParams(21, 2), FALSE),
+            "a long xGrid" = list(fdmParams(1:2^31, 11), TRUE),
+            "predictionCorrectionSteps 0" =
+                list(fdmParams(21, 11, predictionCorrectionSteps = 0), TRUE),
             "xGrid NA" = list(fdmParams(NA_real_, 11), TRUE),
             "xGrid -1" = list(fdmParams(-1, 11), FALSE),
             "tMaxStepsPerYear 0" = list(fdmParams(21, 11, tMaxStepsPerYear = 0), TRUE),
@@ -117,6 +125,9 @@ fuzzCallbacks <- function() {
          "callback returns 0" = list(function(t, s) 0, FALSE),
          "callback returns a vector" = list(function(t, s) c(1, 2), TRUE),
          "callback returns numeric(0)" = list(function(t, s) numeric(), FALSE),
+         "callback returns a long vector" = list(function(t, s) 1:2^31, TRUE),
+         "callback is a module function" =
+             list(skarvelModule()$hestonSLVBarrierPricer_, TRUE),
          "callback returns a string" = list(function(t, s) "1", TRUE),
          "callback returns a list" = list(function(t, s) list(1), FALSE),
          "callback returns an error object" = list(function(t, s) simpleError("x"), FALSE),
@@ -349,14 +360,23 @@ fuzzCombinationCases <- function(entries = fuzzEntries()) {
         list("HestonSLVMCModel", "end date before the reference date", list(endDate = day - 30)),
         list("HestonSLVFDMModel", "end date on the reference date", list(endDate = day)),
         list("HestonSLVFDMModel", "end date before the reference date", list(endDate = day - 30)),
-        list("HestonSLVFDMModel", "xGrid 2, vGrid 1", list(params = fdmParams(2, 1))))
+        list("HestonSLVFDMModel", "xGrid 2, vGrid 1", list(params = fdmParams(2, 1))),
+        list("HestonSLVFDMModel", "vGrid 1 with the settings where it crashed",
+             list(endDate = day + 90,
+                  hestonProcess = hestonProcess(r = flatRate(0.03), q = flatRate(0.01),
+                                                kappa = 1.5, theta = 0.04, sigma = 0.5,
+                                                rho = -0.7, v0 = 0.04),
+                  params = fdmParams(21, 1, tMaxStepsPerYear = 20, tMinStepsPerYear = 10,
+                                     vLowerEps = 1e-5, vUpperEps = 1e-5, vMin = 2.5e-6,
+                                     vLowerBoundDensity = 0.1, vUpperBoundDensity = 0.9,
+                                     leverageFctPropEps = 1e-5))))
     c(cases, lapply(barriers, function(b) do.call(combination, b)))
 }
 
-# The module object itself: its raw functions with the right number of wrong
-# arguments, its classes with wrong argument counts, and the exported R
-# helpers. (A raw function called with too few arguments, and a raw class
-# instance made without arguments, are shown in test-module.R.)
+# The module object itself: its raw functions with wrong arguments or too few
+# or too many, its classes with wrong argument counts, and the exported R
+# helpers. (A raw class instance made without arguments is shown in
+# test-module.R.)
 fuzzModuleCases <- function(entries = fuzzEntries()) {
     module <- skarvelModule()
     raw <- c("hestonSLVOptionPricer_", "hestonSLVBarrierPricer_",
@@ -370,7 +390,9 @@ fuzzModuleCases <- function(entries = fuzzEntries()) {
             fuzzCase(sprintf("raw %s: all arguments NULL", name), TRUE, f, rep(list(NULL), n)),
             fuzzCase(sprintf("raw %s: all arguments NA", name), TRUE, f, rep(list(NA), n)),
             fuzzCase(sprintf("raw %s: one argument too many", name), TRUE, f,
-                     c(unname(entries[[name]]$args), 1))))
+                     c(unname(entries[[name]]$args), 1)),
+            fuzzCase(sprintf("raw %s: first argument only", name), TRUE, f, list(today())),
+            fuzzCase(sprintf("raw %s: no argument", name), TRUE, f, list())))
     }
     # The package's R names stand between users and the raw module: a call
     # leaving arguments out must be an R error, never reach the module.

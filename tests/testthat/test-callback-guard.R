@@ -276,3 +276,30 @@ test_that("a leverage calling a calibrated model's leverage function can fail at
                          label = paste("a nested pricing after:", case$name))
     }
 })
+
+test_that("the guard's routines called again after their entry has ended do nothing", {
+    # R code can take the guard handler's arguments from the call stack
+    # inside a callback; calling its body routine after the pricer returned
+    # dereferenced a dead entry. Run it in a child process.
+    outcome <- inChildProcess(function() {
+        kept <- NULL
+        leverage <- function(t, s) {
+            if (is.null(kept)) {
+                for (frame in sys.frames())
+                    if (exists("body", frame, inherits = FALSE) &&
+                        exists("take", frame, inherits = FALSE))
+                        kept <<- mget(c("xp", "body", "take"), frame)
+            }
+            1
+        }
+        price <- function() hestonSLVOptionPricer_(Sys.Date(), 100, "CALL", "EUROPEAN",
+                                                   Sys.Date() + 30, HestonProcess(), leverage,
+                                                   5, 5, 3, 0, "Douglas")$value
+        first <- price()
+        list(found = !is.null(kept),
+             body = .Call(kept$body, kept$xp),
+             take = .Call(kept$take, kept$xp, simpleError("late")),
+             again = identical(price(), first))
+    })
+    expect_identical(outcome, list(found = TRUE, body = NULL, take = FALSE, again = TRUE))
+})

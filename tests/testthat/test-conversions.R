@@ -108,3 +108,37 @@ test_that("R's coercion warnings reach the caller, and as errors under warn = 2"
     expect_match(conditionMessage(e), "imaginary parts discarded")
     expect_identical(doubleBarrierPrice(strike = 100)$value, value)
 })
+
+test_that("a vector too long for R's Rf_length is a value of the wrong length, wherever it comes", {
+    # 1:2^31 is a compact sequence and as.character() of it a deferred one:
+    # cheap to make, too long to count in an int
+    long <- 1:2^31
+    price <- function(process = hestonProcess(), leverage = unitLeverage, xGrid = 5)
+        hestonSLVOptionPricer_(today(), 100, "CALL", "EUROPEAN", today() + 30, process,
+                               leverage, 5, xGrid, 3, 0, "Douglas")
+    calls <- 0
+    cases <- list(
+        "rate function" = function() price(hestonProcess(r = function(t) {
+            calls <<- calls + 1
+            if (calls == 3) long else 0.01
+        })),
+        "leverage function" = function() price(leverage = function(t, s) long),
+        "slot spot" = function() price(hestonProcess(spot = long)),
+        "argument xGrid" = function() price(xGrid = long),
+        "string argument" = function() hestonSLVOptionPricer_(today(), 100, as.character(long),
+                                                               "EUROPEAN", today() + 30,
+                                                               hestonProcess(), unitLeverage,
+                                                               5, 5, 3, 0, "Douglas"))
+    for (name in names(cases)) {
+        error <- conditionOf(cases[[name]]())
+        expect_identical(class(error), c("Rcpp::not_compatible", "C++Error", "error", "condition"),
+                         label = name)
+        expect_identical(conditionMessage(error), "expecting a single value", label = name)
+    }
+    expect_identical(price(), price(hestonProcess(r = function(t) 0)))
+    params <- fdmParams(21, 11)
+    slot(params, "xGrid") <- long
+    expect_identical(conditionMessage(conditionOf(
+        HestonSLVFDMModel(today(), today() + 30, function(t, s) 0.2, fellerProcess(), params))),
+        "expecting a single value")
+})

@@ -73,3 +73,17 @@ test_that("the rate functions of the process are released with the surface", {
     invisible(gc())
     expect_equal(finalized, 1)
 })
+
+test_that("beyond the spot grid the local volatility is the grid's edge value, at any time", {
+    process <- hestonProcess(r = flatRate(0.02), q = flatRate(0.01), kappa = 1, theta = 0.04,
+                             sigma = 0.3, rho = -0.5, v0 = 0.04)
+    lv <- HestonLocalVolSurface(today(), today() + 60, process)$localVol
+    for (t in c(0, 30 / 365, 60 / 365, 1)) {
+        low <- sapply(c(1e-6, 1, 10), function(s) lv(t, s))
+        high <- sapply(c(300, 1000, 1e6), function(s) lv(t, s))
+        # measured before: -0.148 at (0, 300), -1.34 at (0, 1000)
+        expect_identical(low, rep(low[1], 3), label = paste("low spots at", t))
+        expect_identical(high, rep(high[1], 3), label = paste("high spots at", t))
+        expect_true(all(c(low, high) > 0.1 & c(low, high) < 0.5), label = t)
+    }
+})

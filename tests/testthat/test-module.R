@@ -151,3 +151,50 @@ test_that("module classes refuse other argument counts before converting any arg
         expect_identical(conditionMessage(condition), "could not find valid method")
     }
 })
+
+test_that("the module's own functions have the arguments' names as formals, however loaded", {
+    # Without formals they read past their arguments and crashed R when
+    # called with too few: run the calls in a child process.
+    outcome <- inChildProcess(function() {
+        modules <- list(package = skarvelModule(),
+                        again = Rcpp::Module("HestonSLVModule", PACKAGE = "Skarvel",
+                                             mustStart = TRUE))
+        lines <- capture.output(print(modules$package))
+        names <- sub(" : .*", "", grep("^\\S+ : \\d+ arguments$", lines, value = TRUE))
+        asLeverage <- do.call("$", list(modules$package, "hestonSLVBarrierPricer_"))
+        list(formals = lapply(setNames(nm = names), function(name)
+                 names(formals(do.call("$", list(modules$again, name))))),
+             tooFew = lapply(modules, function(module) vapply(names, function(name)
+                 tryCatch({ do.call("$", list(module, name))(Sys.Date()); "no error" },
+                          error = conditionMessage), character(1))),
+             asLeverage = tryCatch(hestonSLVOptionPricer_(Sys.Date(), 100, "CALL", "EUROPEAN",
+                                                          Sys.Date() + 30, HestonProcess(),
+                                                          asLeverage, 5, 5, 3, 0, "Douglas"),
+                                   error = function(e) c(class(e)[1], conditionMessage(e))),
+             after = bsDoubleNoTouchBarrierPricer(Sys.Date(), 50, 150, 0, "KNOCKOUT", 100,
+                                                  "CALL", "PLAINVANILLA", Sys.Date() + 365,
+                                                  100, 0, 0.025, 0.075)$value)
+    })
+    for (name in names(outcome$formals)) {
+        expect_identical(outcome$formals[[name]],
+                         names(formals(getExportedValue("Skarvel", name))), label = name)
+        for (loaded in names(outcome$tooFew))
+            expect_match(outcome$tooFew[[loaded]][[name]],
+                         sprintf("^argument \"%s\" is missing, with no default$",
+                                 outcome$formals[[name]][2]), label = paste(loaded, name))
+    }
+    expect_identical(outcome$asLeverage,
+                     c("Rcpp::eval_error", "argument \"rebate\" is missing, with no default"))
+    expect_near(outcome$after, 4.3515, 1e-3)
+})
+
+test_that("the module's own functions take their arguments by position or by name", {
+    d <- today()
+    positional <- list(d, 50, 150, 0, "KNOCKOUT", 100, "CALL", "PLAINVANILLA", d + 365, 100,
+                       0, 0.025, 0.075)
+    raw <- skarvelModule()$bsDoubleNoTouchBarrierPricer
+    named <- setNames(positional, names(formals(raw)))
+    expect_identical(do.call(raw, rev(named)), do.call(raw, positional))
+    expect_identical(do.call(raw, positional), do.call(bsDoubleNoTouchBarrierPricer, positional))
+    expect_error(do.call(raw, c(positional, 1)), "unused argument")
+})

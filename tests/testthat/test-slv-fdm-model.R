@@ -56,3 +56,33 @@ test_that("construction errors come in the order the settings are read", {
         expect_identical(conditionMessage(error), case$message)
     }
 })
+
+test_that("settings QuantLib cannot calibrate with are refused, and the session goes on", {
+    # A 1-point variance grid crashed QuantLib with these settings (NaN with
+    # others); no prediction-correction step left the leverage unwritten.
+    outcome <- inChildProcess(function() {
+        process <- HestonProcess(spot = 100, r = function(t) 0.03, q = function(t) 0.01,
+                                 kappa = 1.5, theta = 0.04, sigma = 0.5, rho = -0.7, v0 = 0.04)
+        params <- HestonSLVFDMParams(xGrid = 21, vGrid = 11, tMaxStepsPerYear = 20,
+                                     tMinStepsPerYear = 10, maxIntegrationIterations = 10000)
+        refusal <- function(slotName, value) {
+            p <- params
+            slot(p, slotName) <- value
+            tryCatch(HestonSLVFDMModel(Sys.Date(), Sys.Date() + 90, function(t, s) 0.2,
+                                       process, p)$leverageFunction(0.1, 100),
+                     error = function(e) c(class(e)[1], conditionMessage(e)))
+        }
+        list(vGrid = refusal("vGrid", 1), steps = refusal("predictionCorrectionSteps", 0),
+             rule = tryCatch(HestonSLVFDMParams(predictionCorrectionSteps = 0),
+                             error = conditionMessage),
+             after = HestonSLVFDMModel(Sys.Date(), Sys.Date() + 90, function(t, s) 0.2,
+                                       process, params)$leverageFunction(0.1, 100))
+    })
+    expect_identical(outcome$vGrid, c("Rcpp::exception",
+        "vGrid must be at least 2: the Fokker-Planck calibration needs a variance grid of 2 points or more"))
+    expect_identical(outcome$steps, c("Rcpp::exception",
+        "predictionCorrectionSteps must be at least 1: the Fokker-Planck calibration computes the leverage in these steps"))
+    expect_match(outcome$rule, "slot \"predictionCorrectionSteps\" must be at least 1, not 0",
+                 fixed = TRUE)
+    expect_true(is.finite(outcome$after))
+})

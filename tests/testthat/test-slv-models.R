@@ -43,6 +43,40 @@ for (name in names(calibratedModels)) {
         expect_true(all(is.finite(c(lev(2, 100), lev(0.05, 1), lev(0.05, 1e4)))))
     })
 
+    test_that(paste(name, "takes the edge values beyond its grid, at t = 0 and after the end date"), {
+        # A local volatility that varies in spot, so that the leverage does.
+        model <- newModel(function(t, s) 0.2 * (100 / s)^0.3)
+        lev <- model$leverageFunction
+        end <- 30 / 365
+        for (t in c(0, 15 / 365, end, 2 * end, 5)) {
+            far <- sapply(c(1e-6, 1e-3, 1e4, 1e6), function(s) lev(t, s))
+            expect_identical(far[1], far[2], label = paste("low spots at", t))
+            expect_identical(far[3], far[4], label = paste("high spots at", t))
+            expect_true(all(far > 0 & far < 10), label = paste(far, collapse = " "))
+        }
+        # no time beyond the end date differs from the end date
+        atSpots <- function(t) sapply(c(1e-3, 90, 100, 110, 1e6), function(s) lev(t, s))
+        expect_identical(atSpots(2 * end), atSpots(end))
+        expect_identical(atSpots(5), atSpots(end))
+    })
+
+    test_that(paste(name, "refuses a long vector from its local volatility and calibrates afterwards"), {
+        # 1:2^31 has more elements than R's Rf_length can count (ALTREP, cheap)
+        calls <- 0
+        localVol <- function(t, s) {
+            calls <<- calls + 1
+            if (calls == 7) 1:2^31 else 0.2
+        }
+        model <- newModel(localVol)
+        error <- conditionOf(model$leverageFunction(0.05, 100))
+        expect_identical(class(error), c("Rcpp::not_compatible", "C++Error", "error", "condition"))
+        expect_identical(conditionMessage(error), "expecting a single value")
+        expect_identical(model$leverageFunction(0.05, 100),
+                         newModel(function(t, s) 0.2)$leverageFunction(0.05, 100))
+        expect_identical(class(conditionOf(model$leverageFunction(1:2^31, 100)))[1],
+                         "Rcpp::not_compatible")
+    })
+
     test_that(paste(name, "with an end date on the reference date gives NaN on every call"), {
         localVol <- countingLocalVol()
         model <- newModel(localVol$f, endDate = today())
@@ -90,7 +124,7 @@ test_that("settings that crash QuantLib's calibrations are refused at constructi
         slot = c("xGrid", "xGrid", "vGrid", "calibrationPaths"),
         value = c(0, 1, 0, 0),
         message = c("xGrid must be at least 2", "xGrid must be at least 2",
-                    "vGrid must be at least 1", "calibrationPaths must be at least 1"))
+                    "vGrid must be at least 2", "calibrationPaths must be at least 1"))
     for (i in seq_len(nrow(cases))) {
         params <- if (cases$model[i] == "HestonSLVFDMModel") fdmParams(21, 11) else mcParams()
         slot(params, cases$slot[i]) <- cases$value[i]

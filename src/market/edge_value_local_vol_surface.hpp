@@ -1,0 +1,41 @@
+// A tabulated local volatility or leverage surface read with its edge values
+// beyond its grid.
+
+#ifndef skarvel_market_edge_value_local_vol_surface_hpp
+#define skarvel_market_edge_value_local_vol_surface_hpp
+
+#include "market/rfunction_term_structures.hpp"
+#include <ql/termstructures/volatility/equityfx/fixedlocalvolsurface.hpp>
+#include <utility>
+#include <vector>
+
+namespace skarvel {
+
+    //! QuantLib's FixedLocalVolSurface (the calibrated leverage of the SLV
+    //! models, the tabulated Heston local volatility), with the value at the
+    //! edge of the grid wherever the grid ends: in spot beyond each time
+    //! node's spot range, in time before the first node and after the last.
+    //! QuantLib extrapolates linearly in spot at its time nodes, which turns
+    //! negative or huge far out, and reads before its array before the
+    //! first node; between nodes it already takes each node's edge value.
+    //! The surface reports every positive spot and every date as its range,
+    //! so that the finite-difference operators, which clamp spots to that
+    //! range, see the same values as a direct query.
+    class EdgeValueLocalVolSurface : public FullRangeLocalVolTermStructure {
+      public:
+        explicit EdgeValueLocalVolSurface(
+            boost::shared_ptr<QuantLib::FixedLocalVolSurface> surface);
+
+      protected:
+        QuantLib::Volatility localVolImpl(QuantLib::Time t,
+                                          QuantLib::Real s) const override;
+
+      private:
+        boost::shared_ptr<QuantLib::FixedLocalVolSurface> surface_;
+        std::vector<QuantLib::Time> times_;
+        //! the first and last spot of each time node
+        std::vector<std::pair<QuantLib::Real, QuantLib::Real>> spotRanges_;
+    };
+}
+
+#endif
