@@ -24,10 +24,11 @@ process <- HestonProcess(spot = 100, r = 0.02, q = 0.01, kappa = 1.2, theta = 0.
 days <- c(7, 14, 30, 61, 91, 182, 273, 365, 547, 730, 1095, 1825)
 days <- days[days <= 365 * horizon + 1]
 strikesAt <- function(i, t) {
-    width <- min(3 * 0.2 * sqrt(t), log(1.5))
+    width <- 3 * 0.2 * sqrt(t)
     n <- 7 + i %% 5
-    k <- seq(-width, min(width, log(1.5)), length.out = n) + (i %% 3 - 1) * width / (3 * n)
-    round(100 * exp(k[k > log(0.5) & k < log(1.5)]), 2)
+    k <- seq(-min(width, log(2)), min(width, log(1.5)), length.out = n) +
+        (i %% 3 - 1) * width / (3 * n)
+    round(100 * exp(k[k >= log(0.5) & k <= log(1.5)]), 2)
 }
 strikes <- Map(strikesAt, seq_along(days), days / 365)
 
@@ -39,8 +40,8 @@ timed <- function(label, expr) {
 errors <- function(label, report, minDays = 0) {
     here <- as.numeric(report$maturity - today) >= minDays
     e <- abs(report$error[here]) / 100
-    cat(sprintf("  %-44s mean %.5f, max %.5f (%d quotes)\n", label, mean(e), max(e),
-                sum(here)))
+    cat(sprintf("  %-44s mean %.5f, max %.5f (%d quotes, %d without a volatility)\n", label,
+                mean(e, na.rm = TRUE), max(e, na.rm = TRUE), sum(here), sum(is.na(e))))
 }
 
 quotes <- timed(sprintf("Heston quotes, %d maturities", length(days)),
