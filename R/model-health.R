@@ -40,18 +40,30 @@ modelInputs <- function(object) {
 # place. A method bound before keeps the check, which costs one test a call.
 checkingLeverageFunction <- function(object) {
     native <- object$leverageFunction
-    pending <- TRUE
+    env <- as.environment(object)
+    assign(".skarvelCheckPending", TRUE, envir = env)
     checking <- function(...) {
         value <- native(...)
-        if (pending && !is.null(calibratedLeverageGrid(object))) {
-            pending <<- FALSE
-            assign("leverageFunction", native, envir = as.environment(object))
+        if (get(".skarvelCheckPending", envir = env) &&
+            !is.null(calibratedLeverageGrid(object))) {
+            assign(".skarvelCheckPending", FALSE, envir = env)
+            assign("leverageFunction", native, envir = env)
             warnIfUnhealthy(object)
         }
         value
     }
     methods::new("refMethodDef", checking, name = "leverageFunction",
                  refClassName = class(object)[1])
+}
+
+# Calibrates the model now if its check is pending: a pricer that reads its
+# leverage natively calibrates it in native frames, where no check can follow.
+calibrateBeforeNativeUse <- function(object) {
+    if (isTRUE(get0(".skarvelCheckPending", envir = as.environment(object),
+                    inherits = FALSE))) {
+        object$leverageFunction(0, modelInputs(object)$hestonProcess@spot)
+    }
+    invisible(object)
 }
 
 # The calibrated leverage's own grid: list(times, spots (one vector per time),

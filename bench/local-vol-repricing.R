@@ -51,7 +51,7 @@ cat(sprintf("  %d quotes, strikes %.1f to %.1f\n", nrow(quotes), min(quotes$stri
 
 ah <- timed("Andreasen-Huge calibration (QuantLib's defaults)",
             localVolFromImpliedVols(today, quotes, hestonProcess = process))
-cat(sprintf("  implied-vol error at the quotes: max %.5f (target 0.0015), mean %.5f (target 0.00035)\n",
+cat(sprintf("  implied-vol error at the quotes: max %.2g (target 0.0015), mean %.2g (target 0.00035)\n",
             ah$calibrationError[["max"]], ah$calibrationError[["mean"]]))
 ahReport <- timed("FD repricing under the Andreasen-Huge local volatility",
                   repricingReport(ah))

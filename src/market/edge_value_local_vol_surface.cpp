@@ -22,7 +22,7 @@ namespace skarvel {
     }
 
     EdgeValueLocalVolSurface::EdgeValueLocalVolSurface(
-        boost::shared_ptr<QuantLib::FixedLocalVolSurface> surface)
+        ext::shared_ptr<QuantLib::FixedLocalVolSurface> surface)
     : FullRangeLocalVolTermStructure(surface->referenceDate()),
       surface_(std::move(surface)), times_(fixedLocalVolGrid(*surface_).times) {
         for (const auto& spots : fixedLocalVolGrid(*surface_).spots)

@@ -4,7 +4,7 @@
 #ifndef skarvel_market_edge_value_local_vol_surface_hpp
 #define skarvel_market_edge_value_local_vol_surface_hpp
 
-#include "market/rfunction_term_structures.hpp"
+#include "market/full_range_local_vol.hpp"
 #include <ql/termstructures/volatility/equityfx/fixedlocalvolsurface.hpp>
 #include <utility>
 #include <vector>
@@ -16,7 +16,7 @@ namespace skarvel {
     //! spot index and one column per time node.
     struct FixedLocalVolGrid {
         const std::vector<QuantLib::Time>& times;
-        const std::vector<boost::shared_ptr<std::vector<QuantLib::Real>>>& spots;
+        const std::vector<ext::shared_ptr<std::vector<QuantLib::Real>>>& spots;
         const QuantLib::Matrix& values;
     };
 
@@ -35,7 +35,7 @@ namespace skarvel {
     class EdgeValueLocalVolSurface : public FullRangeLocalVolTermStructure {
       public:
         explicit EdgeValueLocalVolSurface(
-            boost::shared_ptr<QuantLib::FixedLocalVolSurface> surface);
+            ext::shared_ptr<QuantLib::FixedLocalVolSurface> surface);
 
         //! The table read, as QuantLib made it.
         const QuantLib::FixedLocalVolSurface& table() const { return *surface_; }
@@ -45,7 +45,7 @@ namespace skarvel {
                                           QuantLib::Real s) const override;
 
       private:
-        boost::shared_ptr<QuantLib::FixedLocalVolSurface> surface_;
+        ext::shared_ptr<QuantLib::FixedLocalVolSurface> surface_;
         std::vector<QuantLib::Time> times_;
         //! the first and last spot of each time node
         std::vector<std::pair<QuantLib::Real, QuantLib::Real>> spotRanges_;

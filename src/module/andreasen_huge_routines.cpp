@@ -4,9 +4,9 @@
 
 #include "module/andreasen_huge_routines.hpp"
 #include "market/andreasen_huge_local_vol.hpp"
-#include "market/tabulated_zero_curve.hpp"
+#include "market/data_term_structures.hpp"
+#include "market/named_values.hpp"
 #include "module/conversions.hpp"
-#include "module/named_values.hpp"
 #include <ql/quotes/simplequote.hpp>
 #include <cmath>
 #include <cstring>
@@ -44,16 +44,21 @@ namespace skarvel {
             return QuantLib::Date(static_cast<QuantLib::Date::serial_type>(days) + rEpochSerial);
         }
 
-        // list(days = days after the reference date, rates = zero rates).
+        // list(days = days after the reference date, rates = zero rates):
+        // linear in time between the days, flat beyond; one rate is flat.
         QuantLib::Handle<QuantLib::YieldTermStructure>
         curveFromTable(const QuantLib::Date& referenceDate, SEXP table, const char* name) {
             if (TYPEOF(table) != VECSXP)
                 Rcpp::stop(std::string("andreasenHuge data: \"") + name + "\" must be a list");
-            const auto dayValues = doubles(element(table, "days"), "days");
-            const auto rates = doubles(element(table, "rates"), "rates");
-            return tabulatedZeroCurve(referenceDate,
-                                      std::vector<int>(dayValues.begin(), dayValues.end()),
-                                      rates);
+            std::vector<QuantLib::Time> times = doubles(element(table, "days"), "days");
+            for (auto& t : times)
+                t /= 365.0;
+            auto rates = doubles(element(table, "rates"), "rates");
+            if (times.empty() || rates.size() != times.size())
+                Rcpp::stop(std::string("andreasenHuge data: \"") + name +
+                           "\" needs as many days as rates");
+            return QuantLib::Handle<QuantLib::YieldTermStructure>(
+                ext::make_shared<ZeroRateCurve>(referenceDate, std::move(times), std::move(rates)));
         }
 
         AndreasenHugeSettings settingsFromData(SEXP data) {

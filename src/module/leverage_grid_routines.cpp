@@ -2,8 +2,7 @@
 // for the health check that the R side makes after a calibration.
 
 #include "module/leverage_grid_routines.hpp"
-#include "models/heston_slv_fdm_model.hpp"
-#include "models/heston_slv_mc_model.hpp"
+#include "module/slv_models.hpp"
 #include "market/edge_value_local_vol_surface.hpp"
 #include <cstring>
 
@@ -12,7 +11,7 @@ namespace skarvel {
     namespace {
 
         template <class Model>
-        boost::shared_ptr<QuantLib::LocalVolTermStructure> leverageOf(SEXP pointer) {
+        ext::shared_ptr<QuantLib::LocalVolTermStructure> leverageOf(SEXP pointer) {
             const auto* model = static_cast<const Model*>(R_ExternalPtrAddr(pointer));
             if (model == nullptr)
                 Rcpp::stop("the model's native object is gone (a restored workspace?)");
@@ -46,7 +45,7 @@ extern "C" SEXP Skarvel_calibratedLeverageGrid(SEXP pointer, SEXP className) {
     if (TYPEOF(pointer) != EXTPTRSXP)
         Rcpp::stop("pointer must be the external pointer of a calibrated model");
     const std::string name = Rcpp::as<std::string>(className);
-    boost::shared_ptr<QuantLib::LocalVolTermStructure> leverage;
+    ext::shared_ptr<QuantLib::LocalVolTermStructure> leverage;
     if (name == "HestonSLVFDMModel")
         leverage = leverageOf<HestonSLVFDMModel>(pointer);
     else if (name == "HestonSLVMCModel")
@@ -55,7 +54,7 @@ extern "C" SEXP Skarvel_calibratedLeverageGrid(SEXP pointer, SEXP className) {
         Rcpp::stop("unknown model class: " + name);
     if (!leverage)
         return R_NilValue;
-    const auto read = boost::dynamic_pointer_cast<EdgeValueLocalVolSurface>(leverage);
+    const auto read = ext::dynamic_pointer_cast<EdgeValueLocalVolSurface>(leverage);
     if (!read)
         Rcpp::stop("the calibrated leverage is not a table");
     return gridOf(read->table());

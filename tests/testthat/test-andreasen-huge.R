@@ -50,17 +50,21 @@ test_that("edge values beyond the quotes are held, the same in R as in the price
     expect_identical(lv(0.1, c(range[2] * 2, 1e9)), rep(lv(0.1, range[2]), 2))
     expect_true(is.na(lv(NA, 100)))
     expect_error(lv(-0.1, 100), "negative time")
-    # Vectorised with recycling, and the values of the native surface: the
-    # pricer, given the function or a plain R function calling it point by
-    # point, prices the same.
+    # Vectorised with recycling. The pricer reads the surface natively, with
+    # no R call, and prices as with a plain R function calling it back point
+    # by point.
     expect_identical(lv(c(0.1, 0.2), 100), c(lv(0.1, 100), lv(0.2, 100)))
+    calls <- 0
+    counted <- structure(function(t, s) { calls <<- calls + 1; lv(t, s) },
+                         skarvelData = attr(lv, "skarvelData"))
     plain <- function(t, s) lv(t, s)
     process <- Skarvel:::pureLocalVolProcess(100, 0.02, 0.01)
     price <- function(leverage) {
         hestonSLVOptionPricer_(today(), 120, "CALL", "EUROPEAN", max(surface$maturities) + 30,
                                process, leverage, 30, 100, 5, 0, "ModifiedCraigSneyd")$value
     }
-    expect_identical(price(lv), price(plain))
+    expect_identical(price(counted), price(plain))
+    expect_identical(calls, 0)
 })
 
 test_that("quotes as a data frame and as a matrix give the same surface", {
@@ -88,6 +92,13 @@ test_that("the function survives saveRDS() and calibrates again from its data", 
     expect_identical(restored$localVol(c(0.1, 0.2), c(90, 110)),
                      surface$localVol(c(0.1, 0.2), c(90, 110)))
     expect_identical(restored$impliedVol(0.2, 100), surface$impliedVol(0.2, 100))
+    # A pricer given the restored function calibrates the surface again.
+    price <- function(localVol) {
+        hestonSLVOptionPricer_(today(), 100, "PUT", "EUROPEAN", today() + 60,
+                               Skarvel:::pureLocalVolProcess(100, 0.02, 0.01), localVol,
+                               20, 60, 5, 0, "ModifiedCraigSneyd")$value
+    }
+    expect_identical(price(readRDS(file)$localVol), price(surface$localVol))
 })
 
 test_that("bad quotes and settings are refused with a sentence naming them", {
