@@ -4,6 +4,7 @@ moduleState <- new.env(parent = emptyenv())
     moduleState$module <- Rcpp::Module("HestonSLVModule", PACKAGE = pkgname,
                                        mustStart = TRUE)
     for (name in moduleClassNames) refuseEmptyConstruction(moduleMember(name))
+    setModelShowMethods(topenv())
 }
 
 moduleClassNames <- c("HestonSLVMCModel", "HestonSLVFDMModel", "HestonLocalVolSurface")

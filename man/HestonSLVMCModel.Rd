@@ -39,8 +39,8 @@ set in each bin from the mean variance of its paths.
 }
 \details{
 The random numbers start from a fixed seed, so equal inputs give equal
-leverage functions. Laziness, \code{NaN}, extrapolation and lifetime are as for
-\code{\link[=HestonSLVFDMModel]{HestonSLVFDMModel()}}.
+leverage functions. Laziness, \code{NaN}, extrapolation, lifetime, printing and
+the warning of a calibration gone wrong are as for \code{\link[=HestonSLVFDMModel]{HestonSLVFDMModel()}}.
 }
 \examples{
 process <- new("HestonProcess", r = function(t) 0.02, q = function(t) 0,

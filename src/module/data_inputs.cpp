@@ -1,4 +1,5 @@
 #include "module/data_inputs.hpp"
+#include "module/andreasen_huge_routines.hpp"
 #include "module/instance_registry.hpp"
 #include "market/data_term_structures.hpp"
 #include "market/rfunction_term_structures.hpp"
@@ -58,6 +59,9 @@ namespace skarvel {
                         return false;
                 return true;
             }
+
+            //! The whole list.
+            SEXP list() const { return data_; }
 
           private:
             SEXP data_;
@@ -138,6 +142,20 @@ namespace skarvel {
             return ext::make_shared<FunctionLocalVolSurface>(referenceDate, *surface, role);
         }
 
+        // An Andreasen-Huge calibration (module/andreasen_huge_routines.hpp):
+        // the surface its pointer holds, or one calibrated again from its
+        // quotes, curves and settings; data it cannot calibrate from is left
+        // to the function, which says why.
+        ext::shared_ptr<QuantLib::LocalVolTermStructure>
+        andreasenHugeSurface(const QuantLib::Date&, const DataInput& data,
+                             const std::string&) {
+            try {
+                return andreasenHugeLocalVolFromData(data.list());
+            } catch (const std::exception&) {
+                return {};
+            }
+        }
+
         const Kind<QuantLib::YieldTermStructure> curveKinds[] = {
             {"flatRate", &flatRateCurve},
             {"zeroCurve", &zeroRateTableCurve},
@@ -148,6 +166,7 @@ namespace skarvel {
             {"gridSurface", &gridSurface},
             {calibratedModelKind, &instanceSurface<calibratedModelKind>},
             {hestonLocalVolSurfaceKind, &instanceSurface<hestonLocalVolSurfaceKind>},
+            {"andreasenHuge", &andreasenHugeSurface},
         };
 
         // The native term structure of f's data, or null when f carries no

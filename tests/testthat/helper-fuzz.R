@@ -501,6 +501,21 @@ fuzzModuleCases <- function(entries = fuzzEntries()) {
         "localVolFromImpliedVols(matrix of wrong shape)" =
             list(localVolFromImpliedVols, list(today(), today() + 30, c(90, 110),
                                                matrix(0.2, 3, 3), spot = 100)),
+        "localVolFromImpliedVols(quotes with NaN strike)" =
+            list(localVolFromImpliedVols,
+                 list(today(), data.frame(maturity = today() + c(30, 30), strike = c(90, NaN),
+                                          impliedVol = 0.2), spot = 100)),
+        "localVolFromImpliedVols(nGridPoints huge)" =
+            list(localVolFromImpliedVols,
+                 list(today(), data.frame(maturity = today() + c(30, 30), strike = c(90, 110),
+                                          impliedVol = 0.2), spot = 100, nGridPoints = 1e9)),
+        "impliedVolQuotes(maturity 'x')" = list(impliedVolQuotes, list("x", 100, 0.2)),
+        "hestonImpliedVolQuotes(list as process)" =
+            list(hestonImpliedVolQuotes, list(today(), today() + 30, 100, list())),
+        "repricingReport(NULL)" = list(repricingReport, list(NULL)),
+        "repricingReport(function without market)" =
+            list(repricingReport, list(function(t, s) 0.2,
+                                       impliedVolQuotes(today() + 30, 100, 0.2))),
         "bsDoubleNoTouchBarrierPricer(missing spot)" =
             list(bsDoubleNoTouchBarrierPricer, list(barrierLo = 80, barrierHi = 120,
                                                     maturityDate = today() + 30,

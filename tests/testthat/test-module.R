@@ -30,15 +30,21 @@ test_that("every module function has an R function of the same name and arity", 
     }
 })
 
-test_that("the library exports its two entry points and registers no routines", {
+test_that("the library exports its two entry points and registers its .Call routines", {
     dll <- getLoadedDLLs()[["Skarvel"]]
-    expect_true(all(lengths(getDLLRegisteredRoutines(dll)) == 0))
+    routines <- getDLLRegisteredRoutines(dll)
+    expect_setequal(names(routines$.Call),
+                    c("Skarvel_andreasenHugeLocalVol", "Skarvel_andreasenHugeValues",
+                      "Skarvel_calibratedLeverageGrid"))
+    expect_length(c(routines$.C, routines$.Fortran, routines$.External), 0)
     expect_true(is.loaded("Skarvel_getQuantLibVersion", PACKAGE = "Skarvel"))
     expect_true(is.loaded("_rcpp_module_boot_HestonSLVModule", PACKAGE = "Skarvel"))
     skip_if(!nzchar(Sys.which("nm")), "nm is not installed")
     symbols <- system2("nm", c("-D", "--defined-only", shQuote(dll[["path"]])), stdout = TRUE)
     functions <- sub(".* T ", "", grep(" T ", symbols, value = TRUE))
-    expect_setequal(functions, c("Skarvel_getQuantLibVersion", "_rcpp_module_boot_HestonSLVModule"))
+    # and R's initialisation entry, which registers the routines
+    expect_setequal(functions, c("Skarvel_getQuantLibVersion", "_rcpp_module_boot_HestonSLVModule",
+                                 "R_init_Skarvel"))
 })
 
 test_that("the version entry gives QuantLib's version string", {

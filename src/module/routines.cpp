@@ -1,0 +1,19 @@
+// The library's .Call routines, registered with R. The module's boot function
+// and the version entry are found by name, so dynamic lookup stays on.
+
+#include "module/andreasen_huge_routines.hpp"
+#include "module/leverage_grid_routines.hpp"
+#include <R_ext/Rdynload.h>
+
+namespace {
+    const R_CallMethodDef callRoutines[] = {
+        {"Skarvel_andreasenHugeLocalVol", (DL_FUNC)&Skarvel_andreasenHugeLocalVol, 1},
+        {"Skarvel_andreasenHugeValues", (DL_FUNC)&Skarvel_andreasenHugeValues, 4},
+        {"Skarvel_calibratedLeverageGrid", (DL_FUNC)&Skarvel_calibratedLeverageGrid, 2},
+        {nullptr, nullptr, 0}};
+}
+
+extern "C" attribute_visible void R_init_Skarvel(DllInfo* dll) {
+    R_registerRoutines(dll, nullptr, callRoutines, nullptr, nullptr);
+    R_useDynamicSymbols(dll, TRUE);
+}
