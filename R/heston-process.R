@@ -13,7 +13,9 @@
 #' @param spot spot level of the underlying (positive).
 #' @param r,q risk-free zero rate and dividend yield, continuously compounded:
 #'   either a number (a flat curve) or an R function of the year fraction `t`
-#'   from the reference date (Actual/365 Fixed) returning one number.
+#'   from the reference date (Actual/365 Fixed) returning one number, such as
+#'   a [zeroRateCurve()]. Numbers and zero-rate curves reach QuantLib as its
+#'   own curves, without calling R while pricing.
 #' @param kappa speed of mean reversion of the variance (positive).
 #' @param theta long-run variance (positive).
 #' @param sigma volatility of the variance (positive).
@@ -44,8 +46,8 @@ HestonProcess <- function(spot = 100, r = 0, q = 0, kappa = 1.5768,
 }
 
 # A rate curve as the library reads it: an R function of t. A number becomes a
-# flat curve whose closure holds only that number (it is called for every
-# discount factor, so it must stay cheap), marked for printing.
+# flat curve whose closure holds only that number, marked for printing and as
+# data that the library reads natively.
 rateFunction <- function(rate, name) {
     if (is.function(rate)) {
         return(rate)
@@ -59,12 +61,20 @@ rateFunction <- function(rate, name) {
         function(t) rate
     })
     attr(flat, "flatRate") <- as.numeric(rate)
-    flat
+    withSkarvelData(flat, "flatRate", rate = as.numeric(rate))
 }
 
 describeRate <- function(f) {
     rate <- attr(f, "flatRate")
-    if (is.null(rate)) "a function of t" else format(rate)
+    if (!is.null(rate)) {
+        return(format(rate))
+    }
+    if (identical(skarvelDataKind(f), "zeroCurve")) {
+        times <- attr(f, "skarvelData")$times
+        return(sprintf("a zero-rate curve of %d nodes (%s to %s years)", length(times),
+                       format(min(times), digits = 4), format(max(times), digits = 4)))
+    }
+    "a function of t"
 }
 
 positive <- function(x) is.finite(x) && x > 0

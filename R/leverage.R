@@ -5,7 +5,9 @@
 #' number becomes a constant leverage, a [leverageTable()] its interpolating
 #' function, and an object with a
 #' `leverageFunction` method (a calibrated SLV model of this package) gives
-#' that method, bound once. A bound method costs about 1.25 us a call against
+#' that method, bound once. The functions made from a number, a table or a
+#' calibrated model of this package carry what they stand for, and the pricers
+#' read it natively, without calling R: the same numbers, many times faster. A bound method costs about 1.25 us a call against
 #' about 8 us for `model$leverageFunction(t, s)`, which looks the method up on
 #' every call; a pricer calls its leverage some ten thousand times.
 #'
@@ -23,10 +25,7 @@ asLeverageFunction <- function(x) {
         return(x)
     }
     if (is.numeric(x) && length(x) == 1 && is.finite(x)) {
-        return(local({
-            leverage <- as.numeric(x)
-            function(t, s) leverage
-        }))
+        return(constantSurface(x))
     }
     if (inherits(x, "leverageTable")) {
         return(leverageTableFunction(x))
@@ -34,9 +33,35 @@ asLeverageFunction <- function(x) {
     if (is.environment(x) || is.list(x)) {
         method <- tryCatch(x$leverageFunction, error = function(e) NULL)
         if (is.function(method)) {
+            if (isCalibratedModel(x)) {
+                method <- withSkarvelData(method, "calibratedModel", model = x$.pointer)
+            }
             return(method)
         }
     }
     stop("the leverage must be a function of (t, s), a single number, a ",
          "leverageTable or a calibrated model with a leverageFunction method", call. = FALSE)
+}
+
+# A surface of (t, s) with one value everywhere.
+constantSurface <- function(value) {
+    value <- as.numeric(value)
+    withSkarvelData(function(t, s) value, "constantSurface", value = value)
+}
+
+isCalibratedModel <- function(x) {
+    methods::is(x, "Rcpp_HestonSLVFDMModel") || methods::is(x, "Rcpp_HestonSLVMCModel")
+}
+
+# The local volatility a calibrated model takes: a single number as a constant
+# surface, a HestonLocalVolSurface as its bound localVol method marked as the
+# instance's, anything else as it is.
+asLocalVolFunction <- function(x) {
+    if (is.numeric(x) && length(x) == 1 && is.finite(x)) {
+        return(constantSurface(x))
+    }
+    if (methods::is(x, "Rcpp_HestonLocalVolSurface")) {
+        return(withSkarvelData(x$localVol, "hestonLocalVolSurface", model = x$.pointer))
+    }
+    x
 }

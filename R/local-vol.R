@@ -12,7 +12,9 @@
 #' @param vols matrix of positive local volatilities, `length(times)` rows by
 #'   `length(spots)` columns.
 #' @return A function of (t, s), vectorised over both (recycled to a common
-#'   length).
+#'   length). It carries its table, so that the models and pricers read the
+#'   table natively, without calling R, and it can be saved and sent to other
+#'   R processes.
 #' @seealso [yearFraction()] to turn dates into times.
 #' @export
 #' @examples
@@ -52,9 +54,10 @@ gridInterpolation <- function(times, spots, values, name) {
     # in R that the nodes are sorted on every call; the closed last cell gives
     # its all.inside numbering on the clamped points) and the four corners are
     # read by linear index.
+    table <- values
     values <- as.numeric(values)
     rows <- length(times)
-    function(t, s) {
+    withSkarvelData(function(t, s) {
         t[t < times[1]] <- times[1]
         t[t > times[rows]] <- times[rows]
         s[s < spots[1]] <- spots[1]
@@ -66,5 +69,6 @@ gridInterpolation <- function(times, spots, values, name) {
         corner <- i + (j - 1) * rows
         (1 - u) * ((1 - w) * values[corner] + w * values[corner + rows]) +
             u * ((1 - w) * values[corner + 1] + w * values[corner + rows + 1])
-    }
+    }, "gridSurface", times = as.numeric(times), spots = as.numeric(spots),
+    values = matrix(as.numeric(table), nrow(table), ncol(table)))
 }

@@ -23,6 +23,9 @@
 #' Bind the method once, `lev <- model$leverageFunction`, and call `lev(t, s)`:
 #' that is several times faster than `model$leverageFunction(t, s)` and can be
 #' passed directly as the leverage function of [hestonSLVOptionPricer_()].
+#' `asLeverageFunction(model)` gives the same bound method marked as the
+#' model's: the pricers then read the calibrated surface natively, with no R
+#' call per value.
 #'
 #' The model holds `localVol` and the rate functions until it is garbage
 #' collected. It cannot be saved and restored with the workspace.
@@ -31,7 +34,11 @@
 #'   years (Actual/365 Fixed).
 #' @param endDate last date of the calibration.
 #' @param localVol the local volatility to reproduce, a function of
-#'   (time, spot) returning one number.
+#'   (time, spot) returning one number, or a single number (a constant local
+#'   volatility), or a [HestonLocalVolSurface()] object (its `localVol`).
+#'   A number, a surface object, a [localVolFromGrid()] function (and those
+#'   of [localVolFromImpliedVols()]) or `asLeverageFunction()` of a
+#'   calibrated model is read natively, without calling R.
 #' @param hestonProcess a [HestonProcess-class] object; the leverage is
 #'   calibrated for its "mixingFactor", which scales the vol of variance.
 #' @param params a [HestonSLVFDMParams-class] object: "xGrid" and "vGrid" at
@@ -58,6 +65,7 @@
 #' lev <- model$leverageFunction
 #' lev(0.05, 100)
 HestonSLVFDMModel <- function(referenceDate, endDate, localVol, hestonProcess, params) {
+    if (!missing(localVol)) localVol <- asLocalVolFunction(localVol)
     newModuleObject("HestonSLVFDMModel", sys.function(), environment())
 }
 
@@ -92,6 +100,7 @@ HestonSLVFDMModel <- function(referenceDate, endDate, localVol, hestonProcess, p
 #' lev <- model$leverageFunction
 #' lev(0.05, 100)
 HestonSLVMCModel <- function(referenceDate, endDate, localVol, hestonProcess, params) {
+    if (!missing(localVol)) localVol <- asLocalVolFunction(localVol)
     newModuleObject("HestonSLVMCModel", sys.function(), environment())
 }
 
@@ -113,7 +122,9 @@ HestonSLVMCModel <- function(referenceDate, endDate, localVol, hestonProcess, pa
 #' linearly in spot at its steps); a negative time is an error.
 #'
 #' `lv <- surface$localVol` gives a local volatility function of (t, s) that
-#' the SLV models can be calibrated to.
+#' the SLV models can be calibrated to. Given the surface object itself as
+#' their `localVol`, the models read the table natively, with no R call per
+#' value.
 #'
 #' @param referenceDate valuation date; times count from it in years.
 #' @param maturityDate last date of the table, after `referenceDate`.

@@ -35,7 +35,9 @@ grid the value at its edge, at any time (QuantLib's own table extrapolates
 linearly in spot at its steps); a negative time is an error.
 
 \code{lv <- surface$localVol} gives a local volatility function of (t, s) that
-the SLV models can be calibrated to.
+the SLV models can be calibrated to. Given the surface object itself as
+their \code{localVol}, the models read the table natively, with no R call per
+value.
 }
 \examples{
 process <- new("HestonProcess", r = function(t) 0.02, q = function(t) 0,

@@ -21,7 +21,9 @@ HestonProcess(
 
 \item{r, q}{risk-free zero rate and dividend yield, continuously compounded:
 either a number (a flat curve) or an R function of the year fraction \code{t}
-from the reference date (Actual/365 Fixed) returning one number.}
+from the reference date (Actual/365 Fixed) returning one number, such as
+a \code{\link[=zeroRateCurve]{zeroRateCurve()}}. Numbers and zero-rate curves reach QuantLib as its
+own curves, without calling R while pricing.}
 
 \item{kappa}{speed of mean reversion of the variance (positive).}
 

@@ -13,7 +13,11 @@ years (Actual/365 Fixed).}
 \item{endDate}{last date of the calibration.}
 
 \item{localVol}{the local volatility to reproduce, a function of
-(time, spot) returning one number.}
+(time, spot) returning one number, or a single number (a constant local
+volatility), or a \code{\link[=HestonLocalVolSurface]{HestonLocalVolSurface()}} object (its \code{localVol}).
+A number, a surface object, a \code{\link[=localVolFromGrid]{localVolFromGrid()}} function (and those
+of \code{\link[=localVolFromImpliedVols]{localVolFromImpliedVols()}}) or \code{asLeverageFunction()} of a
+calibrated model is read natively, without calling R.}
 
 \item{hestonProcess}{a \linkS4class{HestonProcess} object; the leverage is
 calibrated for its "mixingFactor", which scales the vol of variance.}
@@ -50,6 +54,9 @@ leverage reads these same values.
 Bind the method once, \code{lev <- model$leverageFunction}, and call \code{lev(t, s)}:
 that is several times faster than \code{model$leverageFunction(t, s)} and can be
 passed directly as the leverage function of \code{\link[=hestonSLVOptionPricer_]{hestonSLVOptionPricer_()}}.
+\code{asLeverageFunction(model)} gives the same bound method marked as the
+model's: the pricers then read the calibrated surface natively, with no R
+call per value.
 
 The model holds \code{localVol} and the rate functions until it is garbage
 collected. It cannot be saved and restored with the workspace.

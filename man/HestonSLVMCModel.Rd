@@ -13,7 +13,11 @@ years (Actual/365 Fixed).}
 \item{endDate}{last date of the calibration.}
 
 \item{localVol}{the local volatility to reproduce, a function of
-(time, spot) returning one number.}
+(time, spot) returning one number, or a single number (a constant local
+volatility), or a \code{\link[=HestonLocalVolSurface]{HestonLocalVolSurface()}} object (its \code{localVol}).
+A number, a surface object, a \code{\link[=localVolFromGrid]{localVolFromGrid()}} function (and those
+of \code{\link[=localVolFromImpliedVols]{localVolFromImpliedVols()}}) or \code{asLeverageFunction()} of a
+calibrated model is read natively, without calling R.}
 
 \item{hestonProcess}{a \linkS4class{HestonProcess} object; the leverage is
 calibrated for its "mixingFactor", which scales the vol of variance.}

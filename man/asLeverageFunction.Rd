@@ -19,7 +19,9 @@ Turns what a pricer accepts as its leverage into the R function of
 number becomes a constant leverage, a \code{\link[=leverageTable]{leverageTable()}} its interpolating
 function, and an object with a
 \code{leverageFunction} method (a calibrated SLV model of this package) gives
-that method, bound once. A bound method costs about 1.25 us a call against
+that method, bound once. The functions made from a number, a table or a
+calibrated model of this package carry what they stand for, and the pricers
+read it natively, without calling R: the same numbers, many times faster. A bound method costs about 1.25 us a call against
 about 8 us for \code{model$leverageFunction(t, s)}, which looks the method up on
 every call; a pricer calls its leverage some ten thousand times.
 }

@@ -17,7 +17,9 @@ localVolFromGrid(times, spots, vols)
 }
 \value{
 A function of (t, s), vectorised over both (recycled to a common
-length).
+length). It carries its table, so that the models and pricers read the
+table natively, without calling R, and it can be saved and sent to other
+R processes.
 }
 \description{
 Builds the R function sigma(t, s) that the calibrated SLV models take, from

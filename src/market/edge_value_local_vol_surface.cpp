@@ -13,7 +13,7 @@ namespace skarvel {
             times(const QuantLib::FixedLocalVolSurface& surface) {
                 return surface.*(&FixedLocalVolGrid::times_);
             }
-            static const std::vector<boost::shared_ptr<std::vector<QuantLib::Real>>>&
+            static const std::vector<ext::shared_ptr<std::vector<QuantLib::Real>>>&
             spots(const QuantLib::FixedLocalVolSurface& surface) {
                 return surface.*(&FixedLocalVolGrid::strikes_);
             }
@@ -21,7 +21,7 @@ namespace skarvel {
     }
 
     EdgeValueLocalVolSurface::EdgeValueLocalVolSurface(
-        boost::shared_ptr<QuantLib::FixedLocalVolSurface> surface)
+        ext::shared_ptr<QuantLib::FixedLocalVolSurface> surface)
     : FullRangeLocalVolTermStructure(surface->referenceDate()),
       surface_(std::move(surface)), times_(FixedLocalVolGrid::times(*surface_)) {
         for (const auto& spots : FixedLocalVolGrid::spots(*surface_))

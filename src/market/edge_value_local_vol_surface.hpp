@@ -4,7 +4,7 @@
 #ifndef skarvel_market_edge_value_local_vol_surface_hpp
 #define skarvel_market_edge_value_local_vol_surface_hpp
 
-#include "market/rfunction_term_structures.hpp"
+#include "market/full_range_local_vol.hpp"
 #include <ql/termstructures/volatility/equityfx/fixedlocalvolsurface.hpp>
 #include <utility>
 #include <vector>
@@ -24,14 +24,14 @@ namespace skarvel {
     class EdgeValueLocalVolSurface : public FullRangeLocalVolTermStructure {
       public:
         explicit EdgeValueLocalVolSurface(
-            boost::shared_ptr<QuantLib::FixedLocalVolSurface> surface);
+            ext::shared_ptr<QuantLib::FixedLocalVolSurface> surface);
 
       protected:
         QuantLib::Volatility localVolImpl(QuantLib::Time t,
                                           QuantLib::Real s) const override;
 
       private:
-        boost::shared_ptr<QuantLib::FixedLocalVolSurface> surface_;
+        ext::shared_ptr<QuantLib::FixedLocalVolSurface> surface_;
         std::vector<QuantLib::Time> times_;
         //! the first and last spot of each time node
         std::vector<std::pair<QuantLib::Real, QuantLib::Real>> spotRanges_;

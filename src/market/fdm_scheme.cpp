@@ -1,5 +1,5 @@
 #include "market/fdm_scheme.hpp"
-#include "module/named_values.hpp"
+#include "market/named_values.hpp"
 
 namespace skarvel {
 

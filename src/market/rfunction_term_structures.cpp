@@ -3,7 +3,6 @@
 #include <ql/time/calendars/nullcalendar.hpp>
 #include <ql/time/daycounters/actual365fixed.hpp>
 #include <cmath>
-#include <limits>
 
 namespace skarvel {
 
@@ -20,24 +19,6 @@ namespace skarvel {
     QuantLib::DiscountFactor
     ZeroYieldTermStructure::discountImpl(QuantLib::Time t) const {
         return std::exp(-callR(zeroRate_, t) * t);
-    }
-
-    FullRangeLocalVolTermStructure::FullRangeLocalVolTermStructure(
-        const QuantLib::Date& referenceDate)
-    : QuantLib::LocalVolTermStructure(referenceDate, QuantLib::NullCalendar(),
-                                      QuantLib::Following,
-                                      QuantLib::Actual365Fixed()) {}
-
-    QuantLib::Date FullRangeLocalVolTermStructure::maxDate() const {
-        return QuantLib::Date::maxDate();
-    }
-
-    QuantLib::Real FullRangeLocalVolTermStructure::minStrike() const {
-        return std::numeric_limits<QuantLib::Real>::epsilon();
-    }
-
-    QuantLib::Real FullRangeLocalVolTermStructure::maxStrike() const {
-        return std::numeric_limits<QuantLib::Real>::max();
     }
 
     LocalVolSurface::LocalVolSurface(const QuantLib::Date& referenceDate,

@@ -4,7 +4,7 @@
 #ifndef skarvel_market_rfunction_term_structures_hpp
 #define skarvel_market_rfunction_term_structures_hpp
 
-#include <ql/termstructures/volatility/equityfx/localvoltermstructure.hpp>
+#include "market/full_range_local_vol.hpp"
 #include <ql/termstructures/yieldtermstructure.hpp>
 
 namespace skarvel {
@@ -21,16 +21,6 @@ namespace skarvel {
 
       private:
         Rcpp::Function zeroRate_;
-    };
-
-    //! Local volatility defined up to QuantLib's last date and for every
-    //! positive spot, on a fixed reference date, Actual/365 (Fixed).
-    class FullRangeLocalVolTermStructure : public QuantLib::LocalVolTermStructure {
-      public:
-        explicit FullRangeLocalVolTermStructure(const QuantLib::Date& referenceDate);
-        QuantLib::Date maxDate() const override;
-        QuantLib::Real minStrike() const override;
-        QuantLib::Real maxStrike() const override;
     };
 
     //! Surface whose value at (t, s) is the R function f(t, s).

@@ -1,7 +1,5 @@
 #include "models/heston_local_vol_surface.hpp"
-#include "module/guard.hpp"
 #include "market/edge_value_local_vol_surface.hpp"
-#include "market/heston_model.hpp"
 #include <ql/methods/finitedifferences/meshers/fdm1dmesher.hpp>
 #include <ql/methods/finitedifferences/utilities/localvolrndcalculator.hpp>
 #include <ql/processes/hestonprocess.hpp>
@@ -25,66 +23,50 @@ namespace skarvel {
             const double weeks = stepsPerYear * maturity;
             return weeks >= 1 ? static_cast<QuantLib::Size>(weeks) : 1;
         }
+    }
 
-        boost::shared_ptr<QuantLib::LocalVolTermStructure>
-        tabulatedHestonLocalVol(const QuantLib::Date& referenceDate,
-                                const QuantLib::Date& maturityDate,
-                                const Rcpp::S4& hestonProcess) {
-            const QuantLib::Time maturity =
-                QuantLib::Actual365Fixed().yearFraction(referenceDate, maturityDate);
-            const auto timeGrid = boost::make_shared<QuantLib::TimeGrid>(
-                maturity, weeklySteps(maturity));
+    ext::shared_ptr<QuantLib::TimeGrid>
+    hestonLocalVolTimeGrid(const QuantLib::Date& referenceDate,
+                           const QuantLib::Date& maturityDate) {
+        const QuantLib::Time maturity =
+            QuantLib::Actual365Fixed().yearFraction(referenceDate, maturityDate);
+        return ext::make_shared<QuantLib::TimeGrid>(maturity, weeklySteps(maturity));
+    }
 
-            const QuantLib::Handle<QuantLib::HestonModel> model(
-                hestonModelFromProcess(referenceDate, hestonProcess));
-            const QuantLib::Handle<QuantLib::BlackVolTermStructure> blackVol(
-                boost::make_shared<QuantLib::HestonBlackVolSurface>(model));
-            const auto process = model->process();
-            // Where Dupire's formula fails, the long-run volatility stands in.
-            const auto dupire = boost::make_shared<QuantLib::NoExceptLocalVolSurface>(
-                blackVol, process->riskFreeRate(), process->dividendYield(),
-                process->s0(), std::sqrt(process->theta()));
-            const QuantLib::LocalVolRNDCalculator density(
-                process->s0().currentLink(), process->riskFreeRate().currentLink(),
-                process->dividendYield().currentLink(), dupire, timeGrid);
+    ext::shared_ptr<QuantLib::LocalVolTermStructure>
+    tabulatedHestonLocalVol(const ext::shared_ptr<QuantLib::TimeGrid>& timeGrid,
+                            const ext::shared_ptr<QuantLib::HestonModel>& hestonModel) {
+        const QuantLib::Handle<QuantLib::HestonModel> model(hestonModel);
+        const QuantLib::Handle<QuantLib::BlackVolTermStructure> blackVol(
+            ext::make_shared<QuantLib::HestonBlackVolSurface>(model));
+        const auto process = model->process();
+        // Where Dupire's formula fails, the long-run volatility stands in.
+        const auto dupire = ext::make_shared<QuantLib::NoExceptLocalVolSurface>(
+            blackVol, process->riskFreeRate(), process->dividendYield(),
+            process->s0(), std::sqrt(process->theta()));
+        const QuantLib::LocalVolRNDCalculator density(
+            process->s0().currentLink(), process->riskFreeRate().currentLink(),
+            process->dividendYield().currentLink(), dupire, timeGrid);
 
-            const QuantLib::Size steps = timeGrid->size() - 1;
-            std::vector<QuantLib::Time> times(timeGrid->begin() + 1, timeGrid->end());
-            std::vector<boost::shared_ptr<std::vector<QuantLib::Real>>> spots(steps);
-            for (QuantLib::Size i = 0; i < steps; ++i) {
-                const std::vector<QuantLib::Real>& x = density.mesher(times[i])->locations();
-                spots[i] = boost::make_shared<std::vector<QuantLib::Real>>(x.size());
-                std::transform(x.begin(), x.end(), spots[i]->begin(),
-                               [](QuantLib::Real xj) { return std::exp(xj); });
-            }
-
-            const auto localVols = boost::make_shared<QuantLib::Matrix>(spots.front()->size(), steps);
-            for (QuantLib::Size i = 0; i < steps; ++i)
-                for (QuantLib::Size j = 0; j < localVols->rows(); ++j)
-                    (*localVols)[j][i] = dupire->localVol(times[i], (*spots[i])[j], true);
-
-            const auto& riskFree = process->riskFreeRate();
-            return boost::make_shared<EdgeValueLocalVolSurface>(
-                boost::make_shared<QuantLib::FixedLocalVolSurface>(
-                    riskFree->referenceDate(), times, spots, localVols,
-                    riskFree->dayCounter()));
+        const QuantLib::Size steps = timeGrid->size() - 1;
+        std::vector<QuantLib::Time> times(timeGrid->begin() + 1, timeGrid->end());
+        std::vector<ext::shared_ptr<std::vector<QuantLib::Real>>> spots(steps);
+        for (QuantLib::Size i = 0; i < steps; ++i) {
+            const std::vector<QuantLib::Real>& x = density.mesher(times[i])->locations();
+            spots[i] = ext::make_shared<std::vector<QuantLib::Real>>(x.size());
+            std::transform(x.begin(), x.end(), spots[i]->begin(),
+                           [](QuantLib::Real xj) { return std::exp(xj); });
         }
-    }
 
-    HestonLocalVolSurface::HestonLocalVolSurface(QuantLib::Date referenceDate,
-                                                 QuantLib::Date maturityDate,
-                                                 Rcpp::S4 hestonProcess)
-    : FullRangeLocalVolTermStructure(referenceDate),
-      surface_(guardedEntry([&] {
-          return tabulatedHestonLocalVol(referenceDate, maturityDate, hestonProcess);
-      })) {}
+        const auto localVols = ext::make_shared<QuantLib::Matrix>(spots.front()->size(), steps);
+        for (QuantLib::Size i = 0; i < steps; ++i)
+            for (QuantLib::Size j = 0; j < localVols->rows(); ++j)
+                (*localVols)[j][i] = dupire->localVol(times[i], (*spots[i])[j], true);
 
-    double HestonLocalVolSurface::localVolAt(double t, double s) const {
-        return surface_->localVol(t, s, true);
-    }
-
-    QuantLib::Volatility HestonLocalVolSurface::localVolImpl(QuantLib::Time t,
-                                                             QuantLib::Real s) const {
-        return surface_->localVol(t, s, true);
+        const auto& riskFree = process->riskFreeRate();
+        return ext::make_shared<EdgeValueLocalVolSurface>(
+            ext::make_shared<QuantLib::FixedLocalVolSurface>(
+                riskFree->referenceDate(), times, spots, localVols,
+                riskFree->dayCounter()));
     }
 }

@@ -3,31 +3,25 @@
 #ifndef skarvel_models_heston_local_vol_surface_hpp
 #define skarvel_models_heston_local_vol_surface_hpp
 
-#include "market/rfunction_term_structures.hpp"
+#include "market/shared_ptr.hpp"
+#include <ql/models/equity/hestonmodel.hpp>
+#include <ql/termstructures/volatility/equityfx/localvoltermstructure.hpp>
+#include <ql/timegrid.hpp>
 
 namespace skarvel {
 
-    //! Module class HestonLocalVolSurface: built from (reference date,
-    //! maturity date, HestonProcess). The constructor tabulates the local
-    //! volatility on weekly time steps up to maturity, over the spot grids
-    //! of QuantLib's risk-neutral density calculator; queries interpolate
-    //! in that table and never call R.
-    class HestonLocalVolSurface : public FullRangeLocalVolTermStructure {
-      public:
-        HestonLocalVolSurface(QuantLib::Date referenceDate,
-                              QuantLib::Date maturityDate,
-                              Rcpp::S4 hestonProcess);
+    //! Weekly time steps from referenceDate up to maturityDate (52 x T,
+    //! truncated; one step for a maturity within the first week).
+    ext::shared_ptr<QuantLib::TimeGrid>
+    hestonLocalVolTimeGrid(const QuantLib::Date& referenceDate,
+                           const QuantLib::Date& maturityDate);
 
-        //! The tabulated local volatility at (t, s), extrapolated.
-        double localVolAt(double t, double s) const;
-
-      protected:
-        QuantLib::Volatility localVolImpl(QuantLib::Time t,
-                                          QuantLib::Real s) const override;
-
-      private:
-        boost::shared_ptr<QuantLib::LocalVolTermStructure> surface_;
-    };
+    //! The model's local volatility on the time grid's steps, over the spot
+    //! grids of QuantLib's risk-neutral density calculator; where Dupire's
+    //! formula fails, the long-run volatility stands in.
+    ext::shared_ptr<QuantLib::LocalVolTermStructure>
+    tabulatedHestonLocalVol(const ext::shared_ptr<QuantLib::TimeGrid>& timeGrid,
+                            const ext::shared_ptr<QuantLib::HestonModel>& hestonModel);
 }
 
 #endif

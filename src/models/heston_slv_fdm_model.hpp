@@ -1,36 +1,29 @@
-// The leverage function of the Heston SLV model, calibrated to a local
-// volatility surface by QuantLib's Fokker-Planck finite differences.
+// The Heston SLV model calibrated to a local volatility surface by
+// QuantLib's Fokker-Planck finite differences.
 
 #ifndef skarvel_models_heston_slv_fdm_model_hpp
 #define skarvel_models_heston_slv_fdm_model_hpp
 
 #include "models/slv_calibration.hpp"
-#include <ql/time/date.hpp>
-
-namespace QuantLib {
-    class HestonSLVFDMModel;
-}
+#include <ql/experimental/models/hestonslvfdmmodel.hpp>
+#include <memory>
+#include <string>
 
 namespace skarvel {
 
-    //! Module class HestonSLVFDMModel: built from (reference date, end date,
-    //! local volatility sigma(t, s), HestonProcess, HestonSLVFDMParams);
-    //! calibrates on the first leverageFunction call.
-    class HestonSLVFDMModel {
-      public:
-        HestonSLVFDMModel(QuantLib::Date referenceDate, QuantLib::Date endDate,
-                          Rcpp::Function localVol, Rcpp::S4 hestonProcess,
-                          Rcpp::S4 params);
-        ~HestonSLVFDMModel();
-        HestonSLVFDMModel(const HestonSLVFDMModel&) = delete;
-        HestonSLVFDMModel& operator=(const HestonSLVFDMModel&) = delete;
+    QuantLib::FdmHestonGreensFct::Algorithm greensAlgorithmFromName(const std::string& name);
+    QuantLib::FdmSquareRootFwdOp::TransformationType
+    transformationFromName(const std::string& name);
 
-        //! L(t, s), or NaN where QuantLib refuses.
-        double leverageFunction(double t, double s) const;
+    //! Refuses the grids that crash QuantLib's Fokker-Planck solver and the
+    //! settings that leave the leverage unwritten.
+    void checkFokkerPlanckGrid(const QuantLib::HestonSLVFokkerPlanckFdmParams& params);
 
-      private:
-        LazyLeverage<QuantLib::HestonSLVFDMModel> leverage_;
-    };
+    //! The calibration model, not yet calibrated.
+    std::unique_ptr<QuantLib::HestonSLVFDMModel>
+    fokkerPlanckCalibrationModel(const SLVCalibrationMarket& market,
+                                 const QuantLib::Date& endDate,
+                                 const QuantLib::HestonSLVFokkerPlanckFdmParams& params);
 }
 
 #endif

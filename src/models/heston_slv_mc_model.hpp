@@ -1,36 +1,30 @@
-// The leverage function of the Heston SLV model, calibrated to a local
-// volatility surface by QuantLib's Monte Carlo simulation.
+// The Heston SLV model calibrated to a local volatility surface by
+// QuantLib's Monte Carlo simulation.
 
 #ifndef skarvel_models_heston_slv_mc_model_hpp
 #define skarvel_models_heston_slv_mc_model_hpp
 
 #include "models/slv_calibration.hpp"
-#include <ql/time/date.hpp>
-
-namespace QuantLib {
-    class HestonSLVMCModel;
-}
+#include <ql/experimental/models/hestonslvmcmodel.hpp>
+#include <memory>
 
 namespace skarvel {
 
-    //! Module class HestonSLVMCModel: built from (reference date, end date,
-    //! local volatility sigma(t, s), HestonProcess, HestonSLVMCParams);
-    //! calibrates on the first leverageFunction call, with a fixed seed.
-    class HestonSLVMCModel {
-      public:
-        HestonSLVMCModel(QuantLib::Date referenceDate, QuantLib::Date endDate,
-                         Rcpp::Function localVol, Rcpp::S4 hestonProcess,
-                         Rcpp::S4 params);
-        ~HestonSLVMCModel();
-        HestonSLVMCModel(const HestonSLVMCModel&) = delete;
-        HestonSLVMCModel& operator=(const HestonSLVMCModel&) = delete;
-
-        //! L(t, s), or NaN where QuantLib refuses.
-        double leverageFunction(double t, double s) const;
-
-      private:
-        LazyLeverage<QuantLib::HestonSLVMCModel> leverage_;
+    //! The simulation settings of the calibration.
+    struct MonteCarloCalibrationSettings {
+        bool qmc; //!< Sobol numbers, else Mersenne-Twister
+        QuantLib::Size timeStepsPerYear, nBins, calibrationPaths;
     };
+
+    //! Refuses the settings that crash QuantLib's calibration.
+    void checkMonteCarloSettings(const MonteCarloCalibrationSettings& settings);
+
+    //! The calibration model, not yet calibrated; its random numbers start
+    //! from a fixed seed, so that equal inputs calibrate to equal leverages.
+    std::unique_ptr<QuantLib::HestonSLVMCModel>
+    monteCarloCalibrationModel(const SLVCalibrationMarket& market,
+                               const QuantLib::Date& endDate,
+                               const MonteCarloCalibrationSettings& settings);
 }
 
 #endif

@@ -4,12 +4,12 @@
 #ifndef skarvel_models_slv_calibration_hpp
 #define skarvel_models_slv_calibration_hpp
 
+#include "market/shared_ptr.hpp"
 #include <ql/errors.hpp>
 #include <ql/handle.hpp>
 #include <ql/models/equity/hestonmodel.hpp>
 #include <ql/termstructures/volatility/equityfx/localvoltermstructure.hpp>
 #include "market/edge_value_local_vol_surface.hpp"
-#include "module/guard.hpp"
 #include <limits>
 #include <memory>
 
@@ -23,20 +23,11 @@ namespace skarvel {
         QuantLib::Real mixingFactor;
     };
 
-    //! The R local volatility function sigma(t, s) as a surface, then the
-    //! model and mixing factor of the HestonProcess object, both measured
-    //! from referenceDate.
-    SLVCalibrationMarket slvCalibrationMarket(const QuantLib::Date& referenceDate,
-                                              Rcpp::Function localVol,
-                                              const Rcpp::S4& hestonProcess);
-
     //! The leverage function L(t, s) of a calibration model, calibrated on
-    //! first use. Calibrating calls R, so it runs under the entry guard; once
-    //! it has succeeded, L is read natively and pays no guard. A refusal by
-    //! QuantLib (an end date the calibration cannot reach, a negative time)
-    //! gives NaN, and a failed calibration is tried again on the next call;
-    //! any other exception, such as an R error in a callback, goes on to the
-    //! caller.
+    //! first use. A refusal by QuantLib (an end date the calibration cannot
+    //! reach, a negative time) gives NaN, and a failed calibration is tried
+    //! again on the next call; any other exception, such as an R error in a
+    //! callback, goes on to the caller.
     template <class CalibrationModel>
     class LazyLeverage {
       public:
@@ -46,7 +37,7 @@ namespace skarvel {
         //! L(t, s), with the edge values beyond the calibrated range.
         double operator()(double t, double s) const {
             if (!surface_)
-                surface_ = guardedEntry([this] { return calibratedSurface(); });
+                surface_ = calibratedSurface();
             if (!surface_)
                 return std::numeric_limits<double>::quiet_NaN();
             try {
@@ -56,13 +47,16 @@ namespace skarvel {
             }
         }
 
+        //! Whether the calibration has succeeded.
+        bool calibrated() const { return surface_ != nullptr; }
+
       private:
         // QuantLib's calibrated leverage is a FixedLocalVolSurface; R and
         // whoever is handed this surface read it with its edge values.
-        boost::shared_ptr<QuantLib::LocalVolTermStructure> calibratedSurface() const {
+        ext::shared_ptr<QuantLib::LocalVolTermStructure> calibratedSurface() const {
             try {
-                return boost::make_shared<EdgeValueLocalVolSurface>(
-                    boost::dynamic_pointer_cast<QuantLib::FixedLocalVolSurface>(
+                return ext::make_shared<EdgeValueLocalVolSurface>(
+                    ext::dynamic_pointer_cast<QuantLib::FixedLocalVolSurface>(
                         model_->leverageFunction()));
             } catch (const QuantLib::Error&) {
                 return {};
@@ -70,7 +64,7 @@ namespace skarvel {
         }
 
         std::unique_ptr<CalibrationModel> model_;
-        mutable boost::shared_ptr<QuantLib::LocalVolTermStructure> surface_;
+        mutable ext::shared_ptr<QuantLib::LocalVolTermStructure> surface_;
     };
 }
 

@@ -60,6 +60,7 @@ namespace skarvel {
     UNPROTECT(nprot);
 
 #include <RcppCommon.h>
+#include "market/shared_ptr.hpp"
 #include <ql/time/date.hpp>
 #include <string>
 

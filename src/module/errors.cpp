@@ -1,4 +1,5 @@
 #include "module/errors.hpp"
+#include "market/input_error.hpp"
 #include <typeinfo>
 
 namespace skarvel {
@@ -8,6 +9,8 @@ namespace skarvel {
         std::string conditionClassOf(const std::exception& e) {
             if (const auto* classed = dynamic_cast<const RClassedError*>(&e))
                 return classed->rClass();
+            if (dynamic_cast<const InputError*>(&e))
+                return "Rcpp::exception";
             const char* name = typeid(e).name();
             if (*name == '*')
                 ++name;

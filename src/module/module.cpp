@@ -1,10 +1,9 @@
 // The module HestonSLVModule: its classes and functions, in the order R sees
 // them registered. Only the boot function is exported from the library.
 
-#include "models/heston_local_vol_surface.hpp"
-#include "models/heston_slv_fdm_model.hpp"
-#include "models/heston_slv_mc_model.hpp"
-#include "pricers/pricers.hpp"
+#include "module/heston_local_vol_surface.hpp"
+#include "module/slv_models.hpp"
+#include "module/pricer_entries.hpp"
 #include <initializer_list>
 
 extern "C" attribute_visible SEXP _rcpp_module_boot_HestonSLVModule();

@@ -28,10 +28,10 @@ namespace skarvel {
     }
 
     FdHestonSLVBarrierEngine::FdHestonSLVBarrierEngine(
-        const boost::shared_ptr<QuantLib::HestonModel>& model, QuantLib::Size tGrid,
+        const ext::shared_ptr<QuantLib::HestonModel>& model, QuantLib::Size tGrid,
         QuantLib::Size xGrid, QuantLib::Size vGrid, QuantLib::Size dampingSteps,
         const QuantLib::FdmSchemeDesc& schemeDesc,
-        boost::shared_ptr<QuantLib::LocalVolTermStructure> leverageFct,
+        ext::shared_ptr<QuantLib::LocalVolTermStructure> leverageFct,
         QuantLib::Real mixingFactor)
     : GenericModelEngine(model), tGrid_(tGrid), xGrid_(xGrid), vGrid_(vGrid),
       dampingSteps_(dampingSteps), schemeDesc_(schemeDesc),
@@ -39,12 +39,12 @@ namespace skarvel {
 
     void FdHestonSLVBarrierEngine::calculate() const {
         const auto payoff =
-            boost::dynamic_pointer_cast<QuantLib::StrikedTypePayoff>(arguments_.payoff);
+            ext::dynamic_pointer_cast<QuantLib::StrikedTypePayoff>(arguments_.payoff);
         const QuantLib::Barrier::Type kind = arguments_.barrierType;
 
         QuantLib::BarrierOption knockOut(knockOutOnSameSide(kind), arguments_.barrier,
                                          arguments_.rebate, payoff, arguments_.exercise);
-        knockOut.setPricingEngine(boost::make_shared<QuantLib::FdHestonBarrierEngine>(
+        knockOut.setPricingEngine(ext::make_shared<QuantLib::FdHestonBarrierEngine>(
             *model_, tGrid_, xGrid_, vGrid_, dampingSteps_, schemeDesc_, leverageFct_,
             mixingFactor_));
         results_.value = knockOut.NPV();
@@ -55,7 +55,7 @@ namespace skarvel {
             return;
 
         QuantLib::VanillaOption vanilla(payoff, arguments_.exercise);
-        vanilla.setPricingEngine(boost::make_shared<QuantLib::FdHestonVanillaEngine>(
+        vanilla.setPricingEngine(ext::make_shared<QuantLib::FdHestonVanillaEngine>(
             *model_, tGrid_, xGrid_, vGrid_, dampingSteps_, schemeDesc_, leverageFct_,
             mixingFactor_));
 
@@ -63,7 +63,7 @@ namespace skarvel {
                                        payoff, arguments_.exercise);
         const QuantLib::Size rebateDampingSteps =
             dampingSteps_ > 0 ? std::min(QuantLib::Size(1), dampingSteps_ / 2) : 0;
-        rebate.setPricingEngine(boost::make_shared<QuantLib::FdHestonRebateEngine>(
+        rebate.setPricingEngine(ext::make_shared<QuantLib::FdHestonRebateEngine>(
             *model_, tGrid_, std::max(rebateXGridMin, xGrid_ / 4),
             std::max(rebateVGridMin, vGrid_ / 4), rebateDampingSteps, schemeDesc_,
             leverageFct_, mixingFactor_));

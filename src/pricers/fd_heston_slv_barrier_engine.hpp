@@ -4,6 +4,7 @@
 #ifndef skarvel_pricers_fd_heston_slv_barrier_engine_hpp
 #define skarvel_pricers_fd_heston_slv_barrier_engine_hpp
 
+#include "market/shared_ptr.hpp"
 #include <ql/instruments/barrieroption.hpp>
 #include <ql/methods/finitedifferences/solvers/fdmbackwardsolver.hpp>
 #include <ql/models/equity/hestonmodel.hpp>
@@ -24,10 +25,10 @@ namespace skarvel {
                                               QuantLib::BarrierOption::results> {
       public:
         FdHestonSLVBarrierEngine(
-            const boost::shared_ptr<QuantLib::HestonModel>& model,
+            const ext::shared_ptr<QuantLib::HestonModel>& model,
             QuantLib::Size tGrid, QuantLib::Size xGrid, QuantLib::Size vGrid,
             QuantLib::Size dampingSteps, const QuantLib::FdmSchemeDesc& schemeDesc,
-            boost::shared_ptr<QuantLib::LocalVolTermStructure> leverageFct,
+            ext::shared_ptr<QuantLib::LocalVolTermStructure> leverageFct,
             QuantLib::Real mixingFactor);
 
         void calculate() const override;
@@ -35,7 +36,7 @@ namespace skarvel {
       private:
         const QuantLib::Size tGrid_, xGrid_, vGrid_, dampingSteps_;
         const QuantLib::FdmSchemeDesc schemeDesc_;
-        const boost::shared_ptr<QuantLib::LocalVolTermStructure> leverageFct_;
+        const ext::shared_ptr<QuantLib::LocalVolTermStructure> leverageFct_;
         const QuantLib::Real mixingFactor_;
     };
 }

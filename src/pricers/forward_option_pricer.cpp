@@ -1,7 +1,4 @@
 #include "pricers/pricers.hpp"
-#include "module/guard.hpp"
-#include "market/heston_model.hpp"
-#include "market/rfunction_term_structures.hpp"
 #include "pricers/option_terms.hpp"
 #include <ql/experimental/processes/hestonslvprocess.hpp>
 #include <ql/instruments/forwardvanillaoption.hpp>
@@ -40,69 +37,65 @@ namespace skarvel {
         }
     }
 
-    Rcpp::List hestonSLVForwardOptionPricer(
-        QuantLib::Date referenceDate, double moneyness, QuantLib::Date resetDate,
-        const std::string& optionType, QuantLib::Date maturityDate,
-        unsigned int nPaths, Rcpp::S4 hestonProcess, Rcpp::Function leverageFct) {
-        return guardedEntry([&] {
-            const auto market = slvMarketFromProcess(referenceDate, hestonProcess);
-            const auto process = market.hestonModel->process();
-            const auto leverage = boost::make_shared<LocalVolSurface>(referenceDate, leverageFct);
-            const auto slvProcess = boost::make_shared<QuantLib::HestonSLVProcess>(
-                process, leverage, market.mixingFactor);
+    ForwardOptionResults priceForwardStartOption(
+        const QuantLib::Date& referenceDate, QuantLib::Real moneyness,
+        const QuantLib::Date& resetDate, const std::string& optionType,
+        const QuantLib::Date& maturityDate, QuantLib::Size nPaths, const SLVMarket& market,
+        const ext::shared_ptr<QuantLib::LocalVolTermStructure>& leverage) {
+        const auto process = market.hestonModel->process();
+        const auto slvProcess = ext::make_shared<QuantLib::HestonSLVProcess>(
+            process, leverage, market.mixingFactor);
 
-            const QuantLib::Handle<QuantLib::YieldTermStructure>& riskFreeRate =
-                process->riskFreeRate();
-            const QuantLib::DayCounter dayCounter = riskFreeRate->dayCounter();
-            const QuantLib::Time resetTime = dayCounter.yearFraction(referenceDate, resetDate);
-            const QuantLib::Time maturityTime =
-                dayCounter.yearFraction(referenceDate, maturityDate);
+        const QuantLib::Handle<QuantLib::YieldTermStructure>& riskFreeRate =
+            process->riskFreeRate();
+        const QuantLib::DayCounter dayCounter = riskFreeRate->dayCounter();
+        const QuantLib::Time resetTime = dayCounter.yearFraction(referenceDate, resetDate);
+        const QuantLib::Time maturityTime =
+            dayCounter.yearFraction(referenceDate, maturityDate);
 
-            const QuantLib::TimeGrid grid({resetTime, maturityTime},
-                                          simulationSteps(maturityTime));
-            const QuantLib::Size resetIndex = grid.closestIndex(resetTime);
-            const QuantLib::Size steps = grid.size() - 1;
+        const QuantLib::TimeGrid grid({resetTime, maturityTime},
+                                      simulationSteps(maturityTime));
+        const QuantLib::Size resetIndex = grid.closestIndex(resetTime);
+        const QuantLib::Size steps = grid.size() - 1;
 
-            QuantLib::MultiPathGenerator<QuantLib::SobolBrownianBridgeRsg> paths(
-                slvProcess, grid, QuantLib::SobolBrownianBridgeRsg(slvProcess->factors(), steps),
-                false);
+        QuantLib::MultiPathGenerator<QuantLib::SobolBrownianBridgeRsg> paths(
+            slvProcess, grid, QuantLib::SobolBrownianBridgeRsg(slvProcess->factors(), steps),
+            false);
 
-            const auto payoff = boost::make_shared<QuantLib::PlainVanillaPayoff>(
-                toOptionType(optionType), moneyness);
+        const auto payoff = ext::make_shared<QuantLib::PlainVanillaPayoff>(
+            toOptionType(optionType), moneyness);
 
-            // One sample per antithetic pair; the draws' own weights are not used.
-            QuantLib::GeneralStatistics statistics;
-            for (unsigned int i = 0; i < nPaths; ++i) {
-                const QuantLib::Real plain =
-                    forwardPayoff(paths.next().value, resetIndex, *payoff);
-                const QuantLib::Real antithetic =
-                    forwardPayoff(paths.antithetic().value, resetIndex, *payoff);
-                statistics.add(0.5 * plain + 0.5 * antithetic, 1.0);
-            }
-            const double value = statistics.mean() * riskFreeRate->discount(grid.back());
+        // One sample per antithetic pair; the draws' own weights are not used.
+        QuantLib::GeneralStatistics statistics;
+        for (QuantLib::Size i = 0; i < nPaths; ++i) {
+            const QuantLib::Real plain =
+                forwardPayoff(paths.next().value, resetIndex, *payoff);
+            const QuantLib::Real antithetic =
+                forwardPayoff(paths.antithetic().value, resetIndex, *payoff);
+            statistics.add(0.5 * plain + 0.5 * antithetic, 1.0);
+        }
+        const double value = statistics.mean() * riskFreeRate->discount(grid.back());
 
-            const auto volatility =
-                boost::make_shared<QuantLib::SimpleQuote>(forwardImpliedVolStartQuote);
-            const QuantLib::ForwardVanillaEngine<QuantLib::AnalyticEuropeanEngine> engine(
-                makeImpliedVolProcess(process, volatility));
-            const QuantLib::ForwardVanillaOption option(
-                moneyness, resetDate, payoff,
-                boost::make_shared<QuantLib::EuropeanExercise>(maturityDate));
+        const auto volatility =
+            ext::make_shared<QuantLib::SimpleQuote>(forwardImpliedVolStartQuote);
+        const QuantLib::ForwardVanillaEngine<QuantLib::AnalyticEuropeanEngine> engine(
+            makeImpliedVolProcess(process, volatility));
+        const QuantLib::ForwardVanillaOption option(
+            moneyness, resetDate, payoff,
+            ext::make_shared<QuantLib::EuropeanExercise>(maturityDate));
 
-            // The forward option checks its terms only here (moneyness, reset date
-            // against the evaluation date and the maturity): a refusal leaves the
-            // simulated value standing.
-            double impliedVol = std::numeric_limits<double>::quiet_NaN();
-            try {
-                const ImpliedVolSearch& search = forwardImpliedVolSearch;
-                impliedVol = QuantLib::detail::ImpliedVolatilityHelper::calculate(
-                    option, engine, *volatility, value, search.accuracy,
-                    search.maxEvaluations, search.minVol, search.maxVol);
-            } catch (const QuantLib::Error&) {
-            }
+        // The forward option checks its terms only here (moneyness, reset date
+        // against the evaluation date and the maturity): a refusal leaves the
+        // simulated value standing.
+        double impliedVol = std::numeric_limits<double>::quiet_NaN();
+        try {
+            const ImpliedVolSearch& search = forwardImpliedVolSearch;
+            impliedVol = QuantLib::detail::ImpliedVolatilityHelper::calculate(
+                option, engine, *volatility, value, search.accuracy,
+                search.maxEvaluations, search.minVol, search.maxVol);
+        } catch (const QuantLib::Error&) {
+        }
 
-            return Rcpp::List::create(Rcpp::Named("value") = value,
-                                      Rcpp::Named("impliedVol") = impliedVol);
-        });
+        return ForwardOptionResults{value, impliedVol};
     }
 }

@@ -15,7 +15,7 @@ namespace skarvel {
 
     double barrierImpliedVolatility(
         const QuantLib::BarrierOption& option, QuantLib::Real value,
-        const boost::shared_ptr<QuantLib::HestonProcess>& process) {
+        const ext::shared_ptr<QuantLib::HestonProcess>& process) {
         double impliedVol = std::numeric_limits<double>::quiet_NaN();
         QuantLib::Volatility lower = firstLowerBound;
         QuantLib::Size attemptsLeft = maxBrackets;

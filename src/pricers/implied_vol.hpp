@@ -3,6 +3,7 @@
 #ifndef skarvel_pricers_implied_vol_hpp
 #define skarvel_pricers_implied_vol_hpp
 
+#include "market/shared_ptr.hpp"
 #include <ql/instruments/barrieroption.hpp>
 #include <ql/processes/hestonprocess.hpp>
 
@@ -15,7 +16,7 @@ namespace skarvel {
     //! curves are those of the Heston process.
     double barrierImpliedVolatility(
         const QuantLib::BarrierOption& option, QuantLib::Real value,
-        const boost::shared_ptr<QuantLib::HestonProcess>& process);
+        const ext::shared_ptr<QuantLib::HestonProcess>& process);
 }
 
 #endif

@@ -1,5 +1,5 @@
 #include "pricers/option_terms.hpp"
-#include "module/named_values.hpp"
+#include "market/named_values.hpp"
 #include <ql/termstructures/volatility/equityfx/blackconstantvol.hpp>
 #include <ql/time/calendars/nullcalendar.hpp>
 #include <boost/algorithm/string/case_conv.hpp>
@@ -30,17 +30,17 @@ namespace skarvel {
         return lookUp(table, word, "unknown option type");
     }
 
-    boost::shared_ptr<QuantLib::Exercise>
+    ext::shared_ptr<QuantLib::Exercise>
     toExercise(const std::string& word, const QuantLib::Date& maturity) {
         enum class Kind { European, American };
         static const NamedValue<Kind> table[] = {{"EUROPEAN", Kind::European},
                                            {"AMERICAN", Kind::American}};
         if (lookUp(table, word, "unknown exercise type") == Kind::European)
-            return boost::make_shared<QuantLib::EuropeanExercise>(maturity);
-        return boost::make_shared<QuantLib::AmericanExercise>(maturity);
+            return ext::make_shared<QuantLib::EuropeanExercise>(maturity);
+        return ext::make_shared<QuantLib::AmericanExercise>(maturity);
     }
 
-    boost::shared_ptr<QuantLib::StrikedTypePayoff>
+    ext::shared_ptr<QuantLib::StrikedTypePayoff>
     toPayoff(const std::string& optionType, const std::string& payoffType,
              QuantLib::Real strike) {
         static const NamedValue<PayoffKind> table[] = {
@@ -51,14 +51,14 @@ namespace skarvel {
         const QuantLib::Option::Type type = toOptionType(optionType);
         switch (kind) {
           case PayoffKind::PlainVanilla:
-            return boost::make_shared<QuantLib::PlainVanillaPayoff>(type, strike);
+            return ext::make_shared<QuantLib::PlainVanillaPayoff>(type, strike);
           case PayoffKind::CashOrNothing:
-            return boost::make_shared<QuantLib::CashOrNothingPayoff>(
+            return ext::make_shared<QuantLib::CashOrNothingPayoff>(
                 type, strike, cashOrNothingAmount);
           case PayoffKind::AssetOrNothing:
             break;
         }
-        return boost::make_shared<QuantLib::AssetOrNothingPayoff>(type, strike);
+        return ext::make_shared<QuantLib::AssetOrNothingPayoff>(type, strike);
     }
 
     QuantLib::DoubleBarrier::Type toDoubleBarrierType(const std::string& word) {
@@ -79,23 +79,23 @@ namespace skarvel {
         return lookUp(table, word, "unknown barrier type");
     }
 
-    boost::shared_ptr<QuantLib::GeneralizedBlackScholesProcess>
-    makeImpliedVolProcess(const boost::shared_ptr<QuantLib::HestonProcess>& process) {
+    ext::shared_ptr<QuantLib::GeneralizedBlackScholesProcess>
+    makeImpliedVolProcess(const ext::shared_ptr<QuantLib::HestonProcess>& process) {
         return makeImpliedVolProcess(
-            process, boost::make_shared<QuantLib::SimpleQuote>(impliedVolStartQuote));
+            process, ext::make_shared<QuantLib::SimpleQuote>(impliedVolStartQuote));
     }
 
-    boost::shared_ptr<QuantLib::GeneralizedBlackScholesProcess>
-    makeImpliedVolProcess(const boost::shared_ptr<QuantLib::HestonProcess>& process,
-                          const boost::shared_ptr<QuantLib::SimpleQuote>& volatility) {
+    ext::shared_ptr<QuantLib::GeneralizedBlackScholesProcess>
+    makeImpliedVolProcess(const ext::shared_ptr<QuantLib::HestonProcess>& process,
+                          const ext::shared_ptr<QuantLib::SimpleQuote>& volatility) {
         const QuantLib::DayCounter dayCounter = process->riskFreeRate()->dayCounter();
         const QuantLib::NullCalendar calendar;
         const QuantLib::Date referenceDate = process->riskFreeRate()->referenceDate();
         const QuantLib::Handle<QuantLib::BlackVolTermStructure> blackVol(
-            boost::make_shared<QuantLib::BlackConstantVol>(
+            ext::make_shared<QuantLib::BlackConstantVol>(
                 referenceDate, calendar, QuantLib::Handle<QuantLib::Quote>(volatility),
                 dayCounter));
-        return boost::make_shared<QuantLib::GeneralizedBlackScholesProcess>(
+        return ext::make_shared<QuantLib::GeneralizedBlackScholesProcess>(
             process->s0(), process->dividendYield(), process->riskFreeRate(),
             blackVol);
     }

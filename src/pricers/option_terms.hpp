@@ -4,6 +4,7 @@
 #ifndef skarvel_pricers_option_terms_hpp
 #define skarvel_pricers_option_terms_hpp
 
+#include "market/shared_ptr.hpp"
 #include <ql/exercise.hpp>
 #include <ql/experimental/barrieroption/doublebarriertype.hpp>
 #include <ql/instruments/barriertype.hpp>
@@ -16,22 +17,22 @@
 namespace skarvel {
 
     QuantLib::Option::Type toOptionType(const std::string& word);
-    boost::shared_ptr<QuantLib::Exercise>
+    ext::shared_ptr<QuantLib::Exercise>
     toExercise(const std::string& word, const QuantLib::Date& maturity);
-    boost::shared_ptr<QuantLib::StrikedTypePayoff>
+    ext::shared_ptr<QuantLib::StrikedTypePayoff>
     toPayoff(const std::string& optionType, const std::string& payoffType,
              QuantLib::Real strike);
     QuantLib::DoubleBarrier::Type toDoubleBarrierType(const std::string& word);
     QuantLib::Barrier::Type toBarrierType(const std::string& word);
 
     //! Spot and curves of the Heston process, with a constant volatility.
-    boost::shared_ptr<QuantLib::GeneralizedBlackScholesProcess>
-    makeImpliedVolProcess(const boost::shared_ptr<QuantLib::HestonProcess>& process);
+    ext::shared_ptr<QuantLib::GeneralizedBlackScholesProcess>
+    makeImpliedVolProcess(const ext::shared_ptr<QuantLib::HestonProcess>& process);
     //! The same, with its volatility read from the given quote, which an
     //! inversion then moves.
-    boost::shared_ptr<QuantLib::GeneralizedBlackScholesProcess>
-    makeImpliedVolProcess(const boost::shared_ptr<QuantLib::HestonProcess>& process,
-                          const boost::shared_ptr<QuantLib::SimpleQuote>& volatility);
+    ext::shared_ptr<QuantLib::GeneralizedBlackScholesProcess>
+    makeImpliedVolProcess(const ext::shared_ptr<QuantLib::HestonProcess>& process,
+                          const ext::shared_ptr<QuantLib::SimpleQuote>& volatility);
 
     //! Settings of the implied-volatility searches.
     struct ImpliedVolSearch {

@@ -1,54 +1,78 @@
-// The pricing functions of the module, in the order the module registers them.
+// The pricers under Heston stochastic local volatility (and the
+// Black-Scholes double-barrier pricer): QuantLib objects and plain settings
+// in, plain results out.
 
 #ifndef skarvel_pricers_pricers_hpp
 #define skarvel_pricers_pricers_hpp
 
-#include <ql/time/date.hpp>
+#include "market/shared_ptr.hpp"
+#include "market/heston_model.hpp"
+#include <ql/exercise.hpp>
+#include <ql/experimental/barrieroption/doublebarriertype.hpp>
+#include <ql/instruments/barriertype.hpp>
+#include <ql/instruments/payoffs.hpp>
+#include <ql/termstructures/volatility/equityfx/localvoltermstructure.hpp>
+#include <limits>
 #include <string>
 
 namespace skarvel {
 
-    //! Vanilla European or American option under SLV: value, delta, gamma,
-    //! theta and Black-Scholes implied volatility.
-    Rcpp::List hestonSLVOptionPricer(
-        QuantLib::Date referenceDate, double strike, const std::string& optionType,
-        const std::string& exerciseType, QuantLib::Date maturityDate,
-        Rcpp::S4 hestonProcess, Rcpp::Function leverageFct, unsigned int tGrid,
-        unsigned int xGrid, unsigned int vGrid, unsigned int dampingSteps,
-        const std::string& fdmScheme);
+    struct FdSettings;
 
-    //! European forward-start option under SLV by quasi-Monte Carlo: value
-    //! and the implied volatility of QuantLib's analytic forward-start engine.
-    Rcpp::List hestonSLVForwardOptionPricer(
-        QuantLib::Date referenceDate, double moneyness, QuantLib::Date resetDate,
-        const std::string& optionType, QuantLib::Date maturityDate,
-        unsigned int nPaths, Rcpp::S4 hestonProcess, Rcpp::Function leverageFct);
+    //! Value, Greeks (theta per year) and Black-Scholes implied volatility,
+    //! NaN when no volatility reproduces the value.
+    struct OptionResults {
+        QuantLib::Real value, delta, gamma, theta;
+        QuantLib::Volatility impliedVol = std::numeric_limits<QuantLib::Real>::quiet_NaN();
+    };
 
-    //! Single-barrier option with rebate under SLV: value, delta, gamma,
-    //! theta and Black-Scholes implied volatility.
-    Rcpp::List hestonSLVBarrierPricer(
-        QuantLib::Date referenceDate, double barrier, double rebate,
-        const std::string& barrierType, double strike, const std::string& optionType,
-        QuantLib::Date maturityDate, Rcpp::S4 hestonProcess, Rcpp::Function leverageFct,
-        unsigned int tGrid, unsigned int xGrid, unsigned int vGrid,
-        unsigned int dampingSteps, const std::string& fdmScheme);
+    //! Value and the implied volatility of QuantLib's analytic forward-start engine.
+    struct ForwardOptionResults {
+        QuantLib::Real value;
+        QuantLib::Volatility impliedVol;
+    };
 
-    //! Double-barrier option (the double no-touch above all) under SLV: value.
-    Rcpp::List hestonSLVDoubleNoTouchBarrierPricer(
-        QuantLib::Date referenceDate, double barrierLo, double barrierHi,
-        double rebate, const std::string& barrierType, double strike,
-        const std::string& optionType, const std::string& payoffType,
-        QuantLib::Date maturityDate, Rcpp::S4 hestonProcess,
-        Rcpp::Function leverageFct, unsigned int tGrid, unsigned int xGrid,
-        unsigned int vGrid, unsigned int dampingSteps, const std::string& fdmScheme);
+    //! Vanilla European or American option by QuantLib's FD Heston engine.
+    OptionResults priceVanillaOption(
+        const ext::shared_ptr<QuantLib::StrikedTypePayoff>& payoff,
+        const ext::shared_ptr<QuantLib::Exercise>& exercise, const SLVMarket& market,
+        const ext::shared_ptr<QuantLib::LocalVolTermStructure>& leverage,
+        const FdSettings& fd);
+
+    //! European single-barrier option with rebate; its implied volatility is
+    //! the lowest Black-Scholes volatility that reproduces its value.
+    OptionResults priceBarrierOption(
+        QuantLib::Barrier::Type barrierType, QuantLib::Real barrier, QuantLib::Real rebate,
+        const ext::shared_ptr<QuantLib::StrikedTypePayoff>& payoff,
+        const ext::shared_ptr<QuantLib::Exercise>& exercise, const SLVMarket& market,
+        const ext::shared_ptr<QuantLib::LocalVolTermStructure>& leverage,
+        const FdSettings& fd);
+
+    //! European double-barrier option (the double no-touch above all): value.
+    QuantLib::Real priceDoubleBarrierOption(
+        QuantLib::DoubleBarrier::Type barrierType, QuantLib::Real barrierLo,
+        QuantLib::Real barrierHi, QuantLib::Real rebate,
+        const ext::shared_ptr<QuantLib::StrikedTypePayoff>& payoff,
+        const ext::shared_ptr<QuantLib::Exercise>& exercise, const SLVMarket& market,
+        const ext::shared_ptr<QuantLib::LocalVolTermStructure>& leverage,
+        const FdSettings& fd);
+
+    //! European forward-start option by quasi-Monte Carlo simulation of the
+    //! SLV process. The option type is read after the simulation grid is
+    //! set up, as the grid's own checks come first.
+    ForwardOptionResults priceForwardStartOption(
+        const QuantLib::Date& referenceDate, QuantLib::Real moneyness,
+        const QuantLib::Date& resetDate, const std::string& optionType,
+        const QuantLib::Date& maturityDate, QuantLib::Size nPaths, const SLVMarket& market,
+        const ext::shared_ptr<QuantLib::LocalVolTermStructure>& leverage);
 
     //! Double-barrier option under Black-Scholes with flat market data.
-    Rcpp::List bsDoubleNoTouchBarrierPricer(
-        QuantLib::Date referenceDate, double barrierLo, double barrierHi,
-        double rebate, const std::string& barrierType, double strike,
-        const std::string& optionType, const std::string& payoffType,
-        QuantLib::Date maturityDate, double spot, double dividendYield,
-        double riskFreeRate, double volatility);
+    QuantLib::Real priceBlackScholesDoubleBarrierOption(
+        const QuantLib::Date& referenceDate, QuantLib::Real barrierLo,
+        QuantLib::Real barrierHi, QuantLib::Real rebate, const std::string& barrierType,
+        QuantLib::Real strike, const std::string& optionType, const std::string& payoffType,
+        const QuantLib::Date& maturityDate, QuantLib::Real spot, QuantLib::Rate dividendYield,
+        QuantLib::Rate riskFreeRate, QuantLib::Volatility volatility);
 }
 
 #endif

@@ -73,7 +73,11 @@ fuzzValues <- function() {
             "r returns a long vector" = list(hestonProcess(r = function(t) 1:2^31), TRUE),
             "r returns Inf" = list(hestonProcess(r = function(t) Inf), FALSE),
             "q stops" = list(hestonProcess(q = function(t) stop("no dividends")), TRUE),
-            "r takes no argument" = list(hestonProcess(r = function() 0), FALSE))),
+            "r takes no argument" = list(hestonProcess(r = function() 0), FALSE),
+            "forged zero-curve data" = list(hestonProcess(r = forgedData(
+                function(t) 0, kind = "zeroCurve", times = c(1, 0), rates = 1:3)), TRUE),
+            "flat rate of NaN" = list(hestonProcess(q = forgedData(
+                function(t) 0, kind = "flatRate", rate = NaN)), FALSE))),
         callback = c(fuzzCallbacks(), list(
             "NULL" = list(NULL, TRUE), "a number" = list(1, TRUE), "a string" = list("1", TRUE),
             "a list" = list(list(1), FALSE), "an S4 object" = list(notAHestonProcess(), FALSE))),
@@ -137,7 +141,23 @@ fuzzCallbacks <- function() {
              list(function(t, s) invokeRestart("fuzzRestart"), TRUE),
          "callback takes one argument" = list(function(t) 1, TRUE),
          "callback signals an interrupt" = list(function(t, s)
-             signalCondition(structure(class = c("interrupt", "condition"), list())), FALSE))
+             signalCondition(structure(class = c("interrupt", "condition"), list())), FALSE),
+         "forged grid data" = list(forgedData(function(t, s) 1, kind = "gridSurface",
+                                              times = c(0, 1), spots = 1:3, values = 1), TRUE),
+         "grid data of strings" = list(forgedData(function(t, s) 1, kind = "gridSurface",
+                                                  times = "a", spots = NULL, values = list()),
+                                       FALSE),
+         "forged model pointer" = list(forgedData(function(t, s) 1, kind = "calibratedModel",
+                                                  model = new("externalptr")), TRUE),
+         "kind NA" = list(forgedData(function(t, s) 1, kind = NA_character_, value = 1), FALSE),
+         "data not a list" = list(structure(function(t, s) 1, skarvelData = "gridSurface"),
+                                  FALSE))
+}
+
+# A function carrying the data attribute `...`, whatever it holds.
+forgedData <- function(f, ...) {
+    attr(f, "skarvelData") <- list(...)
+    f
 }
 
 # The entry points: each has a valid tiny call (`args`, by position, with the
@@ -436,6 +456,8 @@ fuzzModuleCases <- function(entries = fuzzEntries()) {
         "asLeverageFunction(list())" = list(asLeverageFunction, list(list())),
         "localVolFromGrid(empty)" = list(localVolFromGrid, list(numeric(), numeric(), matrix(0, 0, 0))),
         "localVolFromGrid(NaN)" = list(localVolFromGrid, list(1, 1, NaN)),
+        "zeroRateCurve(NA, 0.01)" = list(zeroRateCurve, list(NA, 0.01)),
+        "zeroRateCurve(dates, strings)" = list(zeroRateCurve, list(today() + 1:2, c("a", "b"))),
         "yearFraction(NA, 1)" = list(yearFraction, list(NA, 1)),
         "yearFraction('x', 1)" = list(yearFraction, list("x", 1)),
         "dateFromYearFraction(today, Inf)" = list(dateFromYearFraction, list(today(), Inf)),

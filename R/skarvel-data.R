@@ -1,0 +1,26 @@
+# Functions that stand for data. A curve or surface the package makes from
+# numbers, tables or a calibrated model is an ordinary R function that also
+# carries the attribute "skarvelData": a list whose element `kind` names what
+# it stands for, the data in the other elements. The library builds the native
+# QuantLib curve or surface of that kind instead of calling the function back,
+# and the function returns the same numbers. The kinds:
+#   "flatRate"         rate: one number (a rate function of t)
+#   "zeroCurve"        times, rates: zero rates linear in t, flat beyond
+#   "constantSurface"  value: one number (a function of (t, s))
+#   "gridSurface"      times, spots, values (times by spots): bilinear, flat
+#                      outside the grid
+#   "calibratedModel"  model: the external pointer of a live calibrated model
+#                      instance (valid in its own session only): its leverage
+#   "hestonLocalVolSurface"  model: likewise, of a HestonLocalVolSurface
+#                      instance: its local volatility
+# Every element but `model` is plain data, so the functions survive saveRDS()
+# and travel to parallel workers.
+withSkarvelData <- function(f, kind, ...) {
+    attr(f, "skarvelData") <- list(kind = kind, ...)
+    f
+}
+
+skarvelDataKind <- function(f) {
+    kind <- attr(f, "skarvelData")$kind
+    if (is.character(kind) && length(kind) == 1) kind else NA_character_
+}

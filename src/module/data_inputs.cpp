@@ -1,0 +1,182 @@
+#include "module/data_inputs.hpp"
+#include "module/instance_registry.hpp"
+#include "market/data_term_structures.hpp"
+#include "market/rfunction_term_structures.hpp"
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace skarvel {
+
+    namespace {
+
+        // The data of a "skarvelData" attribute. Reading never raises an R
+        // error: an element that is absent or not of the expected form reads
+        // as absent, and the function is then called back instead.
+        class DataInput {
+          public:
+            explicit DataInput(SEXP data) : data_(data) {}
+
+            SEXP element(const char* name) const {
+                SEXP names = Rf_getAttrib(data_, R_NamesSymbol);
+                if (TYPEOF(names) != STRSXP)
+                    return R_NilValue;
+                for (R_xlen_t i = 0; i < Rf_xlength(names); ++i)
+                    if (std::strcmp(CHAR(STRING_ELT(names, i)), name) == 0)
+                        return VECTOR_ELT(data_, i);
+                return R_NilValue;
+            }
+
+            //! The element's finite doubles, at least `minLength` of them.
+            bool numbers(const char* name, std::vector<double>& values,
+                         R_xlen_t minLength = 1) const {
+                SEXP x = element(name);
+                if (TYPEOF(x) != REALSXP || Rf_xlength(x) < minLength)
+                    return false;
+                values.assign(REAL(x), REAL(x) + Rf_xlength(x));
+                for (double v : values)
+                    if (!std::isfinite(v))
+                        return false;
+                return true;
+            }
+
+            bool number(const char* name, double& value) const {
+                std::vector<double> values;
+                if (!numbers(name, values) || values.size() != 1)
+                    return false;
+                value = values.front();
+                return true;
+            }
+
+            //! The element's nodes: finite and strictly increasing.
+            bool nodes(const char* name, std::vector<double>& values,
+                       R_xlen_t minLength) const {
+                if (!numbers(name, values, minLength))
+                    return false;
+                for (std::size_t i = 1; i < values.size(); ++i)
+                    if (!(values[i] > values[i - 1]))
+                        return false;
+                return true;
+            }
+
+          private:
+            SEXP data_;
+        };
+
+        template <class TermStructure>
+        using Builder = ext::shared_ptr<TermStructure> (*)(const QuantLib::Date&,
+                                                              const DataInput&);
+
+        template <class TermStructure>
+        struct Kind {
+            const char* name;
+            Builder<TermStructure> build;
+        };
+
+        // A flat rate: "rate", one number.
+        ext::shared_ptr<QuantLib::YieldTermStructure>
+        flatRateCurve(const QuantLib::Date& referenceDate, const DataInput& data) {
+            double rate;
+            if (!data.number("rate", rate))
+                return {};
+            return ext::make_shared<ZeroRateCurve>(referenceDate, std::vector<double>{0.0},
+                                                   std::vector<double>{rate});
+        }
+
+        // A zero-rate table: "times" (increasing year fractions) and
+        // "rates", as many.
+        ext::shared_ptr<QuantLib::YieldTermStructure>
+        zeroRateTableCurve(const QuantLib::Date& referenceDate, const DataInput& data) {
+            std::vector<double> times, rates;
+            if (!data.nodes("times", times, 1) || !data.numbers("rates", rates) ||
+                rates.size() != times.size())
+                return {};
+            return ext::make_shared<ZeroRateCurve>(referenceDate, std::move(times),
+                                                   std::move(rates));
+        }
+
+        // A constant surface: "value", one number.
+        ext::shared_ptr<QuantLib::LocalVolTermStructure>
+        constantSurface(const QuantLib::Date& referenceDate, const DataInput& data) {
+            double value;
+            if (!data.number("value", value))
+                return {};
+            return ext::make_shared<ConstantLocalVolSurface>(referenceDate, value);
+        }
+
+        // A table: "times" and "spots" (increasing, two or more each) and
+        // "values", the times-by-spots matrix by columns.
+        ext::shared_ptr<QuantLib::LocalVolTermStructure>
+        gridSurface(const QuantLib::Date& referenceDate, const DataInput& data) {
+            std::vector<double> times, spots, values;
+            if (!data.nodes("times", times, 2) || !data.nodes("spots", spots, 2) ||
+                !data.numbers("values", values) ||
+                values.size() != times.size() * spots.size())
+                return {};
+            return ext::make_shared<GridLocalVolSurface>(referenceDate, std::move(times),
+                                                         std::move(spots), std::move(values));
+        }
+
+        // The surface of a live module instance: "model", the external
+        // pointer of the instance, registered under the kind's name.
+        template <const char* kind>
+        ext::shared_ptr<QuantLib::LocalVolTermStructure>
+        instanceSurface(const QuantLib::Date& referenceDate, const DataInput& data) {
+            SEXP model = data.element("model");
+            if (TYPEOF(model) != EXTPTRSXP)
+                return {};
+            const InstanceSurface* surface =
+                liveInstanceSurface(R_ExternalPtrAddr(model), kind);
+            if (surface == nullptr)
+                return {};
+            return ext::make_shared<FunctionLocalVolSurface>(referenceDate, *surface);
+        }
+
+        const Kind<QuantLib::YieldTermStructure> curveKinds[] = {
+            {"flatRate", &flatRateCurve},
+            {"zeroCurve", &zeroRateTableCurve},
+        };
+
+        const Kind<QuantLib::LocalVolTermStructure> surfaceKinds[] = {
+            {"constantSurface", &constantSurface},
+            {"gridSurface", &gridSurface},
+            {calibratedModelKind, &instanceSurface<calibratedModelKind>},
+            {hestonLocalVolSurfaceKind, &instanceSurface<hestonLocalVolSurfaceKind>},
+        };
+
+        // The native term structure of f's data, or null when f carries no
+        // data of a kind in `kinds`.
+        template <class TermStructure, std::size_t N>
+        ext::shared_ptr<TermStructure>
+        nativeTermStructure(const Kind<TermStructure> (&kinds)[N],
+                            const QuantLib::Date& referenceDate, SEXP f) {
+            static SEXP attribute = Rf_install("skarvelData");
+            SEXP data = Rf_getAttrib(f, attribute);
+            if (TYPEOF(data) != VECSXP)
+                return {};
+            const DataInput input(data);
+            SEXP kind = input.element("kind");
+            if (TYPEOF(kind) != STRSXP || Rf_xlength(kind) != 1 ||
+                STRING_ELT(kind, 0) == NA_STRING)
+                return {};
+            for (const auto& entry : kinds)
+                if (std::strcmp(CHAR(STRING_ELT(kind, 0)), entry.name) == 0)
+                    return entry.build(referenceDate, input);
+            return {};
+        }
+    }
+
+    ext::shared_ptr<QuantLib::YieldTermStructure>
+    rateCurve(const QuantLib::Date& referenceDate, const Rcpp::Function& r) {
+        if (auto curve = nativeTermStructure(curveKinds, referenceDate, r))
+            return curve;
+        return ext::make_shared<ZeroYieldTermStructure>(referenceDate, r);
+    }
+
+    ext::shared_ptr<QuantLib::LocalVolTermStructure>
+    localVolSurface(const QuantLib::Date& referenceDate, const Rcpp::Function& f) {
+        if (auto surface = nativeTermStructure(surfaceKinds, referenceDate, f))
+            return surface;
+        return ext::make_shared<LocalVolSurface>(referenceDate, f);
+    }
+}

@@ -1,0 +1,26 @@
+// R functions that stand for data. A function the package makes from numbers,
+// tables or a calibrated model carries the attribute "skarvelData": a list
+// whose element "kind" (one string) names what it stands for and whose other
+// elements hold the data. Such a function reaches QuantLib as the native
+// curve or surface of its kind, which gives the numbers the function gives;
+// any other function, or one whose kind or data the library does not know,
+// is called back in R for every value.
+
+#ifndef skarvel_module_data_inputs_hpp
+#define skarvel_module_data_inputs_hpp
+
+#include <ql/termstructures/volatility/equityfx/localvoltermstructure.hpp>
+#include <ql/termstructures/yieldtermstructure.hpp>
+
+namespace skarvel {
+
+    //! The zero-rate curve of the R function r(t), times from referenceDate.
+    ext::shared_ptr<QuantLib::YieldTermStructure>
+    rateCurve(const QuantLib::Date& referenceDate, const Rcpp::Function& r);
+
+    //! The local volatility or leverage surface of the R function f(t, s).
+    ext::shared_ptr<QuantLib::LocalVolTermStructure>
+    localVolSurface(const QuantLib::Date& referenceDate, const Rcpp::Function& f);
+}
+
+#endif

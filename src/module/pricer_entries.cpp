@@ -1,0 +1,108 @@
+#include "module/pricer_entries.hpp"
+#include "module/data_inputs.hpp"
+#include "module/guard.hpp"
+#include "module/heston_process.hpp"
+#include "market/fdm_scheme.hpp"
+#include "pricers/fd_grid.hpp"
+#include "pricers/option_terms.hpp"
+
+namespace skarvel {
+
+    namespace {
+
+        Rcpp::List asList(const OptionResults& results) {
+            return Rcpp::List::create(
+                Rcpp::Named("value") = results.value, Rcpp::Named("delta") = results.delta,
+                Rcpp::Named("gamma") = results.gamma, Rcpp::Named("theta") = results.theta,
+                Rcpp::Named("impliedVol") = results.impliedVol);
+        }
+
+        Rcpp::List valueList(QuantLib::Real value) {
+            return Rcpp::List::create(Rcpp::Named("value") = value);
+        }
+    }
+
+    Rcpp::List hestonSLVOptionPricer(
+        QuantLib::Date referenceDate, double strike, const std::string& optionType,
+        const std::string& exerciseType, QuantLib::Date maturityDate,
+        Rcpp::S4 hestonProcess, Rcpp::Function leverageFct, unsigned int tGrid,
+        unsigned int xGrid, unsigned int vGrid, unsigned int dampingSteps,
+        const std::string& fdmScheme) {
+        return guardedEntry([&] {
+            const auto exercise = toExercise(exerciseType, maturityDate);
+            const auto type = toOptionType(optionType);
+            const auto payoff = ext::make_shared<QuantLib::PlainVanillaPayoff>(type, strike);
+            const auto leverage = localVolSurface(referenceDate, leverageFct);
+            const auto scheme = fdmSchemeFromName(fdmScheme);
+            const auto market = slvMarketFromProcess(referenceDate, hestonProcess);
+            const auto fd = checkedFdSettings(tGrid, xGrid, vGrid, dampingSteps, scheme);
+            return asList(priceVanillaOption(payoff, exercise, market, leverage, fd));
+        });
+    }
+
+    Rcpp::List hestonSLVForwardOptionPricer(
+        QuantLib::Date referenceDate, double moneyness, QuantLib::Date resetDate,
+        const std::string& optionType, QuantLib::Date maturityDate,
+        unsigned int nPaths, Rcpp::S4 hestonProcess, Rcpp::Function leverageFct) {
+        return guardedEntry([&] {
+            const auto market = slvMarketFromProcess(referenceDate, hestonProcess);
+            const auto leverage = localVolSurface(referenceDate, leverageFct);
+            const auto results =
+                priceForwardStartOption(referenceDate, moneyness, resetDate, optionType,
+                                        maturityDate, nPaths, market, leverage);
+            return Rcpp::List::create(Rcpp::Named("value") = results.value,
+                                      Rcpp::Named("impliedVol") = results.impliedVol);
+        });
+    }
+
+    Rcpp::List hestonSLVBarrierPricer(
+        QuantLib::Date referenceDate, double barrier, double rebate,
+        const std::string& barrierType, double strike, const std::string& optionType,
+        QuantLib::Date maturityDate, Rcpp::S4 hestonProcess, Rcpp::Function leverageFct,
+        unsigned int tGrid, unsigned int xGrid, unsigned int vGrid,
+        unsigned int dampingSteps, const std::string& fdmScheme) {
+        return guardedEntry([&] {
+            const auto exercise = ext::make_shared<QuantLib::EuropeanExercise>(maturityDate);
+            const auto type = toOptionType(optionType);
+            const auto payoff = ext::make_shared<QuantLib::PlainVanillaPayoff>(type, strike);
+            const auto kind = toBarrierType(barrierType);
+            const auto leverage = localVolSurface(referenceDate, leverageFct);
+            const auto scheme = fdmSchemeFromName(fdmScheme);
+            const auto market = slvMarketFromProcess(referenceDate, hestonProcess);
+            const auto fd = checkedFdSettings(tGrid, xGrid, vGrid, dampingSteps, scheme);
+            return asList(priceBarrierOption(kind, barrier, rebate, payoff, exercise, market,
+                                             leverage, fd));
+        });
+    }
+
+    Rcpp::List hestonSLVDoubleNoTouchBarrierPricer(
+        QuantLib::Date referenceDate, double barrierLo, double barrierHi,
+        double rebate, const std::string& barrierType, double strike,
+        const std::string& optionType, const std::string& payoffType,
+        QuantLib::Date maturityDate, Rcpp::S4 hestonProcess,
+        Rcpp::Function leverageFct, unsigned int tGrid, unsigned int xGrid,
+        unsigned int vGrid, unsigned int dampingSteps, const std::string& fdmScheme) {
+        return guardedEntry([&] {
+            const auto exercise = ext::make_shared<QuantLib::EuropeanExercise>(maturityDate);
+            const auto payoff = toPayoff(optionType, payoffType, strike);
+            const auto kind = toDoubleBarrierType(barrierType);
+            const auto leverage = localVolSurface(referenceDate, leverageFct);
+            const auto scheme = fdmSchemeFromName(fdmScheme);
+            const auto market = slvMarketFromProcess(referenceDate, hestonProcess);
+            const auto fd = checkedFdSettings(tGrid, xGrid, vGrid, dampingSteps, scheme);
+            return valueList(priceDoubleBarrierOption(kind, barrierLo, barrierHi, rebate,
+                                                      payoff, exercise, market, leverage, fd));
+        });
+    }
+
+    Rcpp::List bsDoubleNoTouchBarrierPricer(
+        QuantLib::Date referenceDate, double barrierLo, double barrierHi,
+        double rebate, const std::string& barrierType, double strike,
+        const std::string& optionType, const std::string& payoffType,
+        QuantLib::Date maturityDate, double spot, double dividendYield,
+        double riskFreeRate, double volatility) {
+        return valueList(priceBlackScholesDoubleBarrierOption(
+            referenceDate, barrierLo, barrierHi, rebate, barrierType, strike, optionType,
+            payoffType, maturityDate, spot, dividendYield, riskFreeRate, volatility));
+    }
+}

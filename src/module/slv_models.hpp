@@ -1,0 +1,75 @@
+// The module classes HestonSLVFDMModel and HestonSLVMCModel: built from
+// (reference date, end date, local volatility sigma(t, s), HestonProcess,
+// settings); each owns a QuantLib calibration model and calibrates on the
+// first leverageFunction call. Every instance is registered while it lives
+// (module/instance_registry.hpp), so that its leverage can reach QuantLib
+// natively (module/data_inputs.hpp).
+
+#ifndef skarvel_module_slv_models_hpp
+#define skarvel_module_slv_models_hpp
+
+#include "models/heston_slv_fdm_model.hpp"
+#include "models/heston_slv_mc_model.hpp"
+#include "module/guard.hpp"
+#include "module/instance_registry.hpp"
+#include <memory>
+
+namespace skarvel {
+
+    //! A module class of a calibrated model; `Calibration` builds the
+    //! QuantLib model from the constructor's arguments.
+    template <class Calibration>
+    class CalibratedSLVModel {
+      public:
+        CalibratedSLVModel(QuantLib::Date referenceDate, QuantLib::Date endDate,
+                           Rcpp::Function localVol, Rcpp::S4 hestonProcess,
+                           Rcpp::S4 params)
+        : leverage_(std::make_shared<Leverage>(guardedEntry([&] {
+              return Calibration::build(referenceDate, endDate, localVol, hestonProcess,
+                                        params);
+          }))) {
+            registerInstance(this, calibratedModelKind, [leverage = leverage_](double t, double s) {
+                return (*leverage)(t, s);
+            });
+        }
+        ~CalibratedSLVModel() { unregisterInstance(this); }
+        CalibratedSLVModel(const CalibratedSLVModel&) = delete;
+        CalibratedSLVModel& operator=(const CalibratedSLVModel&) = delete;
+
+        //! L(t, s), or NaN where QuantLib refuses. Calibrating calls R, so it
+        //! runs under the entry guard; once calibrated, L is read natively
+        //! and pays no guard.
+        double leverageFunction(double t, double s) const {
+            if (leverage_->calibrated())
+                return (*leverage_)(t, s);
+            return guardedEntry([&] { return (*leverage_)(t, s); });
+        }
+
+      private:
+        using Leverage = LazyLeverage<typename Calibration::Model>;
+        std::shared_ptr<const Leverage> leverage_;
+    };
+
+    struct FokkerPlanckCalibration {
+        using Model = QuantLib::HestonSLVFDMModel;
+        static std::unique_ptr<Model> build(const QuantLib::Date& referenceDate,
+                                            const QuantLib::Date& endDate,
+                                            const Rcpp::Function& localVol,
+                                            const Rcpp::S4& hestonProcess,
+                                            const Rcpp::S4& params);
+    };
+
+    struct MonteCarloCalibration {
+        using Model = QuantLib::HestonSLVMCModel;
+        static std::unique_ptr<Model> build(const QuantLib::Date& referenceDate,
+                                            const QuantLib::Date& endDate,
+                                            const Rcpp::Function& localVol,
+                                            const Rcpp::S4& hestonProcess,
+                                            const Rcpp::S4& params);
+    };
+
+    using HestonSLVFDMModel = CalibratedSLVModel<FokkerPlanckCalibration>;
+    using HestonSLVMCModel = CalibratedSLVModel<MonteCarloCalibration>;
+}
+
+#endif
