@@ -394,9 +394,9 @@ fuzzCombinationCases <- function(entries = fuzzEntries()) {
 }
 
 # The module object itself: its raw functions with wrong arguments or too few
-# or too many, its classes with wrong argument counts, and the exported R
-# helpers. (A raw class instance made without arguments is shown in
-# test-module.R.)
+# or too many, its classes with wrong argument counts, the classes of the
+# module loaded again, and the exported R helpers. (A raw class instance of
+# the package's module made without arguments is shown in test-module.R.)
 fuzzModuleCases <- function(entries = fuzzEntries()) {
     module <- skarvelModule()
     raw <- c("hestonSLVOptionPricer_", "hestonSLVBarrierPricer_",
@@ -420,13 +420,28 @@ fuzzModuleCases <- function(entries = fuzzEntries()) {
                    "HestonLocalVolSurface"))
         cases <- c(cases, list(fuzzCase(sprintf("%s(first argument only)", name), TRUE,
                                         getExportedValue("Skarvel", name), list(today()))))
-    for (className in c("HestonSLVMCModel", "HestonSLVFDMModel", "HestonLocalVolSurface")) {
+    methodOf <- c(HestonSLVMCModel = "leverageFunction", HestonSLVFDMModel = "leverageFunction",
+                  HestonLocalVolSurface = "localVol")
+    # An instance of the module loaded again, as a user would, from the top
+    # level, and its method's value.
+    newFromModuleLoadedAgain <- function(className, ...) {
+        again <- suppressMessages(Rcpp::Module("HestonSLVModule", PACKAGE = "Skarvel",
+                                               mustStart = TRUE))
+        instance <- new(do.call("$", list(again, className)), ...)
+        do.call("$", list(instance, methodOf[[className]]))(0.05, 100)
+    }
+    for (className in names(methodOf)) {
         generator <- do.call("$", list(module, className))
         cases <- c(cases, list(
             fuzzCase(sprintf("raw new(%s, 1)", className), TRUE, methods::new,
                      list(generator, 1)),
             fuzzCase(sprintf("raw new(%s) with 6 arguments", className), TRUE, methods::new,
-                     c(list(generator), as.list(1:6)))))
+                     c(list(generator), as.list(1:6))),
+            fuzzCase(sprintf("raw new(%s) of the module loaded again", className),
+                     !isTRUE(entries[[className]]$slow), newFromModuleLoadedAgain,
+                     c(list(className), unname(entries[[className]]$args))),
+            fuzzCase(sprintf("raw new(%s) without arguments, of the module loaded again",
+                             className), TRUE, newFromModuleLoadedAgain, list(className))))
     }
     rHelpers <- list(
         "HestonProcess(spot = NA)" = list(HestonProcess, list(spot = NA)),
