@@ -193,7 +193,7 @@ test_that("a module object loaded again builds the same instances as the package
     expect_identical(outcome$again, outcome$before)
     expect_identical(outcome$package, outcome$before)
     expect_identical(outcome$wrapper, outcome$before[[1]])
-    expect_match(outcome$printed, "^C\\+\\+ object <.*> of class 'HestonLocalVolSurface'")
+    expect_match(outcome$printed, "^HestonLocalVolSurface made directly from the module")
     expect_near(outcome$pricing, 4.3515, 1e-3)
     # Rcpp's load reports the second definitions; building instances adds no
     # report.
