@@ -6,7 +6,8 @@ JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 STAMP_DEPS    := $(LIB)/.deps-installed
 STAMP_INSTALL := $(LIB)/Skarvel/DESCRIPTION
 PKG_SOURCES   := DESCRIPTION NAMESPACE $(wildcard R/*.R) \
-                 $(wildcard src/Makevars src/*.cpp src/*/*.cpp src/*/*.hpp)
+                 $(wildcard src/Makevars src/*.cpp src/*/*.cpp src/*/*.hpp) \
+                 $(wildcard vignettes/*.Rmd)
 
 export R_LIBS := $(LIB)$(if $(R_LIBS),:$(R_LIBS))
 
@@ -20,9 +21,12 @@ $(STAMP_DEPS): tools/debian-packages.txt tools/install-deps.sh
 document: $(STAMP_DEPS)
 	$(RSCRIPT) -e 'roxygen2::roxygenise(roclets = c("rd", "namespace"), load_code = roxygen2::load_source)'
 
+# Installs, then builds the vignettes against the installed package and
+# installs again with them (reusing the compiled objects).
 install: $(STAMP_INSTALL)
-$(STAMP_INSTALL): $(STAMP_DEPS) $(PKG_SOURCES)
+$(STAMP_INSTALL): $(STAMP_DEPS) $(PKG_SOURCES) tools/install-vignettes.sh
 	MAKEFLAGS=-j$(JOBS) $(R) CMD INSTALL --library=$(LIB) .
+	R="$(R)" RSCRIPT="$(RSCRIPT)" sh tools/install-vignettes.sh $(LIB) || { rm -f $@; exit 1; }
 
 demo: install
 	$(RSCRIPT) demo/skarvel.R

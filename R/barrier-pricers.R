@@ -98,6 +98,21 @@ hestonSLVDoubleNoTouchBarrierPricer_ <- function(referenceDate, barrierLo, barri
 #' `maturityDate` may hold several values (each of length 1 or of one common
 #' length): one option is priced per element.
 #'
+#' Every argument is checked before anything is priced; a slip is an error
+#' that names the argument, its value and, for a vectorised argument, the
+#' rows. Dates are `Date`s, `POSIXct`s or ISO strings such as "2027-06-21" (a
+#' number is refused: a day count and a time in years look alike). The
+#' barrier must be finite and positive, the strike and the rebate at or
+#' above 0, a leverage given as a number finite and positive, and the grid
+#' sizes whole numbers of at least 3 time steps, 17 spot and 9 variance
+#' points: on fewer, a one-year down-and-out call (barrier 90) prices more
+#' than 1% away from its price on a grid four times finer
+#' (`bench/minimum-grid.R`). A down barrier at or above the spot, or an up
+#' barrier at or below it, is refused: the option is knocked out (or in) at
+#' the start.
+#' A maturity that is not after today gives the expired result (0) with a
+#' warning.
+#'
 #' The default grid (100 time steps, 100 spot and 50 variance points, no
 #' damping, "ModifiedCraigSneyd") prices a one-year down-and-out call (strike
 #' 100, barrier 90) of the benchmark model of [HestonProcess()] with r = 0.02,
@@ -108,10 +123,12 @@ hestonSLVDoubleNoTouchBarrierPricer_ <- function(referenceDate, barrierLo, barri
 #'
 #' @inheritParams hestonSLVOptionPricer
 #' @inheritParams hestonSLVBarrierPricer_
-#' @return For one option, a list with "value", "delta", "gamma", "theta"
-#'   (per year) and "impliedVol" (`NaN` when no volatility reproduces the
-#'   value); for several, a data frame with one row per option: the vectorised
-#'   inputs, then those five columns.
+#' @return A data frame of class "optionPrices", one row per option (so that
+#'   `res$value` is the value of a single option): the vectorised inputs, then
+#'   "value", "delta", "gamma", "theta" (per year) and
+#'   "impliedVol" (`NaN` when no volatility reproduces the value). Its `print` shows only the inputs that vary from row to row beside
+#'   the results. A row with an `NA` input is not priced: its results are `NA`,
+#'   and one warning names the rows.
 #' @seealso [hestonSLVOptionPricer()] for vanilla options,
 #'   [hestonSLVDoubleNoTouchBarrierPricer()] for double barriers.
 #' @export
@@ -150,6 +167,20 @@ hestonSLVBarrierPricer <- function(referenceDate = Sys.Date(), barrier, rebate =
 #' several values (each of length 1 or of one common length): one option is
 #' priced per element.
 #'
+#' Every argument is checked before anything is priced; a slip is an error
+#' that names the argument, its value and, for a vectorised argument, the
+#' rows. Dates are `Date`s, `POSIXct`s or ISO strings such as "2027-06-21" (a
+#' number is refused: a day count and a time in years look alike). The
+#' barriers must be finite and positive with `barrierLo < barrierHi` (and,
+#' for a knock-out, the spot between them), the strike and the rebate at or
+#' above 0, a leverage given as a number finite and positive, and the grid
+#' sizes whole numbers of at least 20 time steps, 17 spot and 10 variance
+#' points: on fewer, a one-year double no-touch (barriers 80 and 120) prices
+#' more than 1% away from its price on a grid four times finer
+#' (`bench/minimum-grid.R`).
+#' A maturity that is not after today gives the expired result (0) with a
+#' warning.
+#'
 #' The default grid (100 time steps, 100 spot and 50 variance points, no
 #' damping, "Hundsdorfer", which is stable between two barriers where
 #' "Douglas" and "CraigSneyd" can blow up) prices the double no-touch of the
@@ -160,8 +191,11 @@ hestonSLVBarrierPricer <- function(referenceDate = Sys.Date(), barrier, rebate =
 #'
 #' @inheritParams hestonSLVOptionPricer
 #' @inheritParams hestonSLVDoubleNoTouchBarrierPricer_
-#' @return For one option, a list with the single entry "value"; for several,
-#'   a data frame with one row per option: the vectorised inputs, then "value".
+#' @return A data frame of class "optionPrices", one row per option (so that
+#'   `res$value` is the value of a single option): the vectorised inputs, then
+#'   "value". Its `print` shows only the inputs that vary from row to row beside
+#'   the results. A row with an `NA` input is not priced: its results are `NA`,
+#'   and one warning names the rows.
 #' @seealso [bsDoubleNoTouchBarrierPricer()] for the same option under
 #'   Black-Scholes.
 #' @export

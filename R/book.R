@@ -44,9 +44,16 @@
 #' @param chunkSize rows priced by one future, dealt out in turn (the first
 #'   chunk takes rows 1, 1 + k, 1 + 2k, ... of a book split into k chunks);
 #'   by default one chunk per worker of the current plan.
+#' @param stopOnError `FALSE` (the default) prices every row that can be
+#'   priced: a row that fails gets `NA` results and its error message in a
+#'   column `error`, and one warning gives the count. `TRUE` stops at the
+#'   first failure with an error naming the row.
 #' @return `book` with the results of the pricers added as columns ("value",
 #'   "delta", "gamma", "theta", "impliedVol" for the vanilla pricer), `NA`
-#'   where a row's pricer gives no such result.
+#'   where a row's pricer gives no such result; and, if a row failed, the
+#'   column `error` (`NA` for the rows that were priced). Columns that are
+#'   no argument of any pricer (a trade identifier, a desk) pass through
+#'   unchanged.
 #' @seealso [calibrateLeverageTables()] to calibrate one leverage per
 #'   underlying over the same plan.
 #' @export
@@ -60,7 +67,7 @@
 #' progressr::with_progress(priceBook(book, HestonProcess(), leverage = 1))
 #' }
 priceBook <- function(book, hestonProcess, leverage = 1, ..., referenceDate = Sys.Date(),
-                      leverageGrid = NULL, chunkSize = NULL) {
+                      leverageGrid = NULL, chunkSize = NULL, stopOnError = FALSE) {
     if (!is.data.frame(book)) stop("book must be a data frame", call. = FALSE)
     common <- list(...)
     if (length(common) && (is.null(names(common)) || any(names(common) == ""))) {
@@ -71,7 +78,7 @@ priceBook <- function(book, hestonProcess, leverage = 1, ..., referenceDate = Sy
         as.character(book$pricer)
     checkBookColumns(book, pricers, names(common))
     underlyings <- bookUnderlyings(book)
-    data <- list(book = book, pricers = pricers, common = common,
+    data <- list(book = book, pricers = pricers, common = common, stopOnError = stopOnError,
                  underlyings = underlyings,
                  hestonProcess = lapply(perUnderlying(hestonProcess, underlyings,
                                                       "hestonProcess"), checkProcess),
@@ -80,11 +87,25 @@ priceBook <- function(book, hestonProcess, leverage = 1, ..., referenceDate = Sy
     results <- runOnPlan(chunkIndices(nrow(book), chunkSize), "priceBookRows", data,
                          nrow(book))
     entries <- unique(unlist(lapply(results, names)))
-    for (entry in entries) {
+    for (entry in setdiff(entries, "error")) {
         book[[entry]] <- vapply(results, function(r)
             if (is.null(r[[entry]])) NA_real_ else as.numeric(r[[entry]]), numeric(1))
     }
+    errors <- vapply(results, function(r) if (is.null(r$error)) NA_character_ else r$error,
+                     character(1))
+    warnOfFailedRows(errors, "rows of the book")
+    if (any(!is.na(errors))) book$error <- errors
     book
+}
+
+# One warning with the count of the rows (or underlyings) that failed.
+warnOfFailedRows <- function(errors, what) {
+    failed <- which(!is.na(errors))
+    if (length(failed)) {
+        warning(sprintf("%d of %d %s failed%s; their results are NA and their errors in \"error\"",
+                        length(failed), length(errors), what,
+                        rowsText(failed, length(errors))), call. = FALSE)
+    }
 }
 
 defaultBookPricer <- "hestonSLVOptionPricer"
@@ -92,16 +113,18 @@ defaultBookPricer <- "hestonSLVOptionPricer"
 # Columns that say which pricer and which underlying, not pricer arguments.
 bookKeyColumns <- c("pricer", "underlying")
 
-# Refuses an unknown pricer, and a column that is no argument of the pricer of
-# a row where it holds a value, or that ... or referenceDate also gives.
+# Refuses an unknown pricer, and a column that is an argument of some pricer
+# but not of the pricer of a row where it holds a value, or that ... or
+# referenceDate also gives. Columns that no pricer takes (a trade identifier,
+# a desk) pass through to the result.
 checkBookColumns <- function(book, pricers, commonNames) {
-    known <- grep("Pricer_?$", getNamespaceExports("Skarvel"), value = TRUE)
+    known <- bookPricers()
     unknown <- setdiff(pricers, known)
     if (length(unknown)) {
         stop(sprintf("unknown pricer %s; the pricers are %s", unknown[1],
                      paste(sort(known), collapse = ", ")), call. = FALSE)
     }
-    columns <- setdiff(names(book), bookKeyColumns)
+    columns <- bookArgumentColumns(book)
     twice <- intersect(columns, c(commonNames, "hestonProcess", "leverageFct"))
     if (length(twice)) {
         stop(sprintf("%s is given both as a column of the book and as an argument",
@@ -117,6 +140,14 @@ checkBookColumns <- function(book, pricers, commonNames) {
                          which(rows & !is.na(book[[stray[1]]]))[1]), call. = FALSE)
         }
     }
+}
+
+bookPricers <- function() grep("Pricer_?$", getNamespaceExports("Skarvel"), value = TRUE)
+
+# The columns of the book that are arguments of some pricer.
+bookArgumentColumns <- function(book) {
+    arguments <- unique(unlist(lapply(bookPricers(), function(p) names(formals(p)))))
+    setdiff(intersect(names(book), arguments), bookKeyColumns)
 }
 
 # The underlying of each row, or NULL for a book of one underlying.
@@ -176,19 +207,11 @@ portableLeverage <- function(leverage, grid) {
     leverageTable(leverage, grid$times, grid$spots)
 }
 
-checkProcess <- function(process) {
-    if (!methods::is(process, "HestonProcess")) {
-        stop("hestonProcess must be a HestonProcess object (see HestonProcess())",
-             call. = FALSE)
-    }
-    process
-}
-
 # Prices the rows `rows` of the book in `data` (run by a worker).
 priceBookRows <- function(rows, data, step) {
     leverage <- lapply(data$leverage, asLeverageFunction)
     key <- function(i) if (is.null(data$underlyings)) 1 else data$underlyings[i]
-    columns <- setdiff(names(data$book), bookKeyColumns)
+    columns <- bookArgumentColumns(data$book)
     # Factor cells (expand.grid makes them) are passed as their labels.
     cell <- function(column, i) {
         value <- column[[i]]
@@ -202,9 +225,21 @@ priceBookRows <- function(rows, data, step) {
                        list(hestonProcess = data$hestonProcess[[key(i)]],
                             leverageFct = leverage[[key(i)]]))
         arguments <- arguments[names(arguments) %in% names(formals(pricer))]
-        result <- tryCatch(do.call(pricer, arguments), error = function(e)
-            stop(sprintf("row %d (%s): %s", i, pricer, conditionMessage(e)), call. = FALSE))
+        result <- tryCatch(resultsOf(do.call(pricer, arguments)), error = function(e) {
+            if (data$stopOnError) {
+                stop(sprintf("row %d (%s): %s", i, pricer, conditionMessage(e)), call. = FALSE)
+            }
+            list(error = conditionMessage(e))
+        })
         step()
         result
     })
+}
+
+# The results of a pricer's call, without its inputs: a list of numbers.
+resultsOf <- function(prices) {
+    if (inherits(prices, "optionPrices")) {
+        return(as.list(unclass(prices)[attr(prices, "resultColumns")]))
+    }
+    prices
 }

@@ -22,8 +22,14 @@
 #' @param moneyness spot levels of the table as multiples of each row's
 #'   `spot`.
 #' @param referenceDate valuation date of the calibration.
+#' @param stopOnError `FALSE` (the default) calibrates every underlying that
+#'   can be calibrated: one that fails gets `NA` in place of its table, its
+#'   error message in the attribute "errors", and one warning gives the count.
+#'   `TRUE` stops at the first failure.
 #' @return A list of [leverageTable()] objects, one per row, named by
-#'   `underlyings$underlying` when present.
+#'   `underlyings$underlying` when present; `NA` for an underlying that
+#'   failed, with the attribute "errors" (a character vector, `NA` where the
+#'   calibration succeeded).
 #' @seealso [priceBook()], which takes such a list as its leverage.
 #' @export
 #' @examples
@@ -37,7 +43,7 @@
 #' tables$XYZ
 calibrateLeverageTables <- function(underlyings, params, times = NULL,
                                     moneyness = exp(seq(-1, 1, length.out = 41)),
-                                    referenceDate = Sys.Date()) {
+                                    referenceDate = Sys.Date(), stopOnError = FALSE) {
     if (!is.data.frame(underlyings)) {
         stop("underlyings must be a data frame", call. = FALSE)
     }
@@ -53,15 +59,22 @@ calibrateLeverageTables <- function(underlyings, params, times = NULL,
              call. = FALSE)
     processes <- lapply(seq_len(nrow(underlyings)), function(i) {
         columns <- intersect(names(formals(HestonProcess)), names(underlyings))
-        do.call(HestonProcess, lapply(stats::setNames(nm = columns),
-                                      function(column) underlyings[[column]][[i]]))
+        # a row that does not make a process fails alone, when it is calibrated
+        tryCatch(do.call(HestonProcess, lapply(stats::setNames(nm = columns),
+                                               function(column) underlyings[[column]][[i]])),
+                 error = conditionMessage)
     })
     data <- list(underlyings = underlyings, processes = processes, model = model,
                  params = params, times = times, moneyness = moneyness,
-                 referenceDate = referenceDate)
-    tables <- runOnPlan(chunkIndices(nrow(underlyings), 1), "calibrateRows", data,
-                        nrow(underlyings))
+                 referenceDate = referenceDate, stopOnError = stopOnError)
+    results <- runOnPlan(chunkIndices(nrow(underlyings), 1), "calibrateRows", data,
+                         nrow(underlyings))
+    errors <- vapply(results, function(r) if (is.character(r)) r else NA_character_,
+                     character(1))
+    tables <- lapply(results, function(r) if (is.character(r)) NA else r)
     names(tables) <- underlyings$underlying
+    warnOfFailedRows(errors, "underlyings")
+    if (!all(is.na(errors))) attr(tables, "errors") <- stats::setNames(errors, names(tables))
     tables
 }
 
@@ -74,10 +87,18 @@ calibrateRows <- function(rows, data, step) {
         if (is.null(times)) {
             times <- seq(0, yearFraction(data$referenceDate, endDate), length.out = 26)
         }
-        model <- do.call(data$model, list(data$referenceDate, endDate,
-                                          data$underlyings$localVol[[i]],
-                                          data$processes[[i]], data$params))
-        table <- leverageTable(model, times, data$processes[[i]]@spot * data$moneyness)
+        table <- tryCatch({
+            if (is.character(data$processes[[i]])) stop(data$processes[[i]], call. = FALSE)
+            model <- do.call(data$model, list(data$referenceDate, endDate,
+                                              data$underlyings$localVol[[i]],
+                                              data$processes[[i]], data$params))
+            leverageTable(model, times, data$processes[[i]]@spot * data$moneyness)
+        }, error = function(e) {
+            if (data$stopOnError) {
+                stop(sprintf("underlying %d: %s", i, conditionMessage(e)), call. = FALSE)
+            }
+            conditionMessage(e)
+        })
         step()
         table
     })

@@ -22,6 +22,15 @@
 #' 32768 pairs (0.05 volatility points), in about 1.2 s; 1024 pairs halve the
 #' time for an error of 0.02.
 #'
+#' A call that the module's function refuses (an argument of the wrong type,
+#' a process of another class, a reset or maturity date before the reference
+#' date, an unknown option type) gets the module's error; then every argument
+#' is checked: a date must be a date (a `Date`, a `POSIXct` or an ISO string
+#' such as "2027-06-21"; a number is refused), `moneyness` finite and
+#' positive, `nPaths` a whole number, a leverage given as a number positive.
+#' A leverage function or rate function that returns a value that is not
+#' finite ends the call with an error naming the function and the point.
+#'
 #' Every time step of every path calls `leverageFct` once and each of the two
 #' rate functions of `hestonProcess` twice, so the cost grows with
 #' `nPaths` times the maturity in years.
@@ -36,12 +45,14 @@
 #'   scales the vol of variance, so a calibrated leverage function should come
 #'   from a model calibrated with the same factor.
 #' @inheritParams hestonSLVOptionPricer
-#' @return For one option, a list with "value" (the discounted mean payoff)
-#'   and "impliedVol" (`NaN` when no volatility reproduces the value, or when
-#'   the option's terms are not those of a forward-start option QuantLib
-#'   accepts: a reset date before today or not before maturity, a moneyness
-#'   not above 0); for several, a data frame with one row per option: the
-#'   vectorised inputs, then those two columns.
+#' @return A data frame of class "optionPrices", one row per option (so that
+#'   `res$value` is the value of a single option): the vectorised inputs, then
+#'   "value" (the discounted mean payoff) and "impliedVol"
+#'   (`NaN` when no volatility reproduces the value, or when the option's
+#'   terms are not those of a forward-start option QuantLib accepts: a reset
+#'   date before today or not before maturity). Its `print` shows only the inputs that vary from row to row beside
+#'   the results. A row with an `NA` input is not priced: its results are `NA`,
+#'   and one warning names the rows.
 #' @export
 #' @examples
 #' process <- HestonProcess(r = 0.02, kappa = 1.5, theta = 0.04, sigma = 0.3,

@@ -1,67 +1,116 @@
-#' Dupire local volatility from implied volatility quotes
+#' Local volatility from implied volatility quotes
 #'
-#' Builds the local volatility surface of a grid of Black implied volatility
-#' quotes (maturities by strikes), ready for the calibration of an SLV model
-#' ([HestonSLVFDMModel()], [HestonSLVMCModel()]).
+#' Builds an arbitrage-free local volatility surface from Black implied
+#' volatility quotes, ready for the calibration of an SLV model
+#' ([HestonSLVFDMModel()], [HestonSLVMCModel()]) or for pricing under pure
+#' local volatility (see [repricingReport()]). The quotes are a data frame with
+#' one quote per row, each maturity at strikes of its own (see
+#' [impliedVolQuotes()]), or the rectangular form: maturities, strikes and a
+#' matrix of vols.
 #'
-#' The quotes become total implied variances \eqn{w = \sigma_{BS}^2 T} in
-#' log-moneyness \eqn{k = \log(K / F(T))}{k = log(K / F(T))}, with the forward
-#' \eqn{F(T) = S e^{(r(T) - q(T)) T}} of the spot and the zero-rate curves.
-#' Each maturity's smile is a natural cubic spline of w in k (extrapolated
-#' linearly beyond the quoted strikes); between maturities w is linear in T at
-#' fixed k, and it falls linearly to 0 at T = 0. Dupire's formula in total
-#' variance (Gatheral, The Volatility Surface, 2006, eq. 1.10)
-#' \deqn{\sigma_{loc}^2 = \frac{\partial_T w}{1 - \frac{k}{w} \partial_k w +
+#' @section Andreasen-Huge (the default): QuantLib's Andreasen-Huge volatility
+#'   interpolation (Andreasen and Huge, Volatility Interpolation, 2010)
+#'   calibrates a local volatility, piecewise constant between the quoted
+#'   maturities, whose one-step implicit finite-difference prices match the
+#'   quoted prices; the result is free of arbitrage whatever the quotes' own
+#'   gaps. `calibrationType` says which prices are fitted ("Call", "Put" or
+#'   "CallPut", the calls at strikes above the forward and the puts below),
+#'   `interpolationType` how the local volatility runs between the strikes
+#'   of a maturity ("CubicSpline", "Linear" or "PiecewiseConstant") and
+#'   `nGridPoints` the points of the strike grid, which spans from an eighth
+#'   of the lowest quoted strike to eight times the highest; the defaults are
+#'   QuantLib's. The rate curves are numbers, passed as flat curves, or R
+#'   functions, tabulated once at every quoted maturity and every week up to
+#'   the last (zero rates linear in between).
+#'
+#'   Beyond the last quoted maturity the local volatility is that of the last
+#'   maturity; beyond the strike grid it is held at the grid's edge. The
+#'   surface reports that strike range to QuantLib, whose finite-difference
+#'   pricers and Fokker-Planck calibration clamp their spots to it, and holds
+#'   the values at the edges itself for the Monte Carlo calibration and for
+#'   R, so all of them see the same numbers.
+#'
+#'   "localVol" is vectorised and evaluates the native surface (one native
+#'   call for all points). It carries the attribute "skarvelData" (kind
+#'   "andreasenHuge": the quotes, the curves as tabulated, the settings and a
+#'   pointer to the native surface), from which the surface is calibrated
+#'   again after `saveRDS()` and `readRDS()` or on a parallel worker.
+#'
+#' @section Spline Dupire: `method = "splineDupire"` turns the quotes into
+#'   total implied variances \eqn{w = \sigma_{BS}^2 T} in log-moneyness
+#'   \eqn{k = \log(K / F(T))}{k = log(K / F(T))}, with the forward
+#'   \eqn{F(T) = S e^{(r(T) - q(T)) T}} of the spot and the zero-rate curves.
+#'   Each maturity's smile is a natural cubic spline of w in k through its own
+#'   quotes (extrapolated linearly beyond them; at least two strikes per
+#'   maturity); between maturities w is linear in T at fixed k, and it falls
+#'   linearly to 0 at T = 0. Dupire's formula in total variance (Gatheral,
+#'   The Volatility Surface, 2006, eq. 1.10)
+#'   \deqn{\sigma_{loc}^2 = \frac{\partial_T w}{1 - \frac{k}{w} \partial_k w +
 #'   \frac{1}{4}\left(-\frac{1}{4} - \frac{1}{w} + \frac{k^2}{w^2}\right)
 #'   (\partial_k w)^2 + \frac{1}{2} \partial_{kk} w}}{sigma_loc^2 = dw/dT /
 #'   (1 - k/w dw/dk + 1/4 (-1/4 - 1/w + k^2/w^2) (dw/dk)^2 + 1/2 d2w/dk2)}
-#' is evaluated with the splines' analytic derivatives at spot level s = K
-#' on a grid of `times` and `spots`, once. The local volatility function of
-#' the result interpolates this table bilinearly and is flat outside it
-#' ([localVolFromGrid()]): it never evaluates the splines again, so the
-#' thousands of calls of a calibration stay cheap.
+#'   is evaluated with the splines' analytic derivatives at spot level s = K
+#'   on a grid of `times` and `spots`, once. The local volatility function of
+#'   the result interpolates this table bilinearly and is flat outside it
+#'   ([localVolFromGrid()]): it never evaluates the splines again, so the
+#'   thousands of calls of a calibration stay cheap.
 #'
-#' Where the local variance is below `volFloor^2`, or undefined (a butterfly
-#' arbitrage in the interpolated smile makes the denominator non-positive),
-#' the local volatility is set to `volFloor`; above `volCap` it is set to
-#' `volCap`. Each of the two is reported by a warning that gives the number
-#' of grid points and the range of their times and spots.
+#'   Where the local variance is below `volFloor^2`, or undefined (a butterfly
+#'   arbitrage in the interpolated smile makes the denominator non-positive),
+#'   the local volatility is set to `volFloor`; above `volCap` it is set to
+#'   `volCap`. Each of the two is reported by a warning that gives the number
+#'   of grid points and the range of their times and spots.
 #'
-#' Quotes with calendar arbitrage are refused: at every quoted strike the
-#' total variance of a maturity, at that strike's log-moneyness, must not be
-#' below the interpolated total variance of the maturity before it, nor may
-#' the earlier maturity's quote exceed the later smile.
+#'   Quotes with calendar arbitrage are refused: at every quoted strike the
+#'   total variance of a maturity, at that strike's log-moneyness, must not be
+#'   below the interpolated total variance of the maturity before it, nor may
+#'   the earlier maturity's quote exceed the later smile.
+#'
+#'   The method is only as good as its interpolation of the smiles: the
+#'   linear-in-T variance and the spline wings leave it short of the quotes
+#'   by what `bench/implied-local-vol.R` measures even on a fine table.
 #'
 #' @param referenceDate valuation date; times count from it in years
 #'   (Actual/365 Fixed, see [yearFraction()]).
-#' @param maturities increasing maturity dates of the quotes, after
-#'   `referenceDate`: the rows of `vols`.
-#' @param strikes increasing positive strikes, at least two: the columns of
-#'   `vols`.
-#' @param vols matrix of positive Black implied volatilities, maturities by
-#'   strikes.
+#' @param maturities a data frame of quotes, one per row, with columns
+#'   "maturity", "strike", "impliedVol" and optionally "optionType" (see
+#'   [impliedVolQuotes()]); or the increasing maturity dates of the rows of
+#'   `vols`, all after `referenceDate`.
+#' @param strikes,vols for the rectangular form only: increasing positive
+#'   strikes, at least two, and the matrix of positive Black implied
+#'   volatilities, maturities by strikes. Volatilities are fractions (0.2 for
+#'   20%): values above 5 are refused as percents.
 #' @param hestonProcess a [HestonProcess-class] object whose spot and rate
 #'   curves are used (its Heston parameters are not); or leave it out and give
 #'   `spot`, `r` and `q`.
 #' @param spot spot level of the underlying.
 #' @param r,q risk-free zero rate and dividend yield: numbers or functions of
 #'   the year fraction `t`, as in [HestonProcess()].
-#' @param times increasing positive year fractions of the table. The default
-#'   lays 10 equal steps in each interval between maturities, from 0 to the
-#'   last maturity.
-#' @param spots increasing positive spot levels of the table. The default is
-#'   61 levels evenly spaced in log over the quoted strikes and a quarter of
-#'   their log-range beyond each side, where the smiles are extrapolated.
-#' @param volFloor,volCap bounds of the local volatility, with
-#'   `0 < volFloor < volCap`.
-#' @return An object of class "DupireLocalVolSurface": a list with
-#'   "localVol", the local volatility function of (t, s) to hand to the
-#'   calibration; the table ("times", "spots", "localVols", a matrix times by
-#'   spots); the quotes ("referenceDate", "maturities", "strikes",
-#'   "impliedVols", "forwards" at the maturities); and "impliedVol", a
-#'   function of (t, strike) giving the interpolated implied volatility.
-#'   It has `print` and `plot` methods.
-#' @seealso [localVolFromGrid()], [HestonSLVFDMModel()]
+#' @param method "andreasenHuge" or "splineDupire".
+#' @param calibrationType,interpolationType,nGridPoints Andreasen-Huge
+#'   settings (see above).
+#' @param times,spots,volFloor,volCap spline Dupire settings. `times`:
+#'   increasing positive year fractions of the table; the default lays steps
+#'   of at most a day (and at least 10) in each interval between maturities,
+#'   from 0 to the last maturity. `spots`: increasing positive spot levels of
+#'   the table; the default is 301 levels evenly spaced in log over the quoted
+#'   strikes and a quarter of their log-range beyond each side, where the
+#'   smiles are extrapolated. `volFloor`, `volCap`: bounds of the local
+#'   volatility, with `0 < volFloor < volCap`.
+#' @return An object of class "AndreasenHugeLocalVolSurface" or
+#'   "DupireLocalVolSurface" (both also of class "impliedLocalVolSurface"):
+#'   a list with "localVol", the local volatility function of (t, s) to hand
+#'   to a calibration or a pricer; "impliedVol", a function of (t, strike)
+#'   giving the implied volatility of the surface (`NaN` where its price has
+#'   none); the market ("referenceDate",
+#'   "spot", "r", "q", "forwards" at the maturities) and the quotes ("quotes",
+#'   "maturities", "strikes"). An Andreasen-Huge surface adds "calibrationError"
+#'   (QuantLib's maximum and mean implied volatility error at the quotes) and
+#'   "strikeRange"; a spline Dupire surface its table ("times", "spots",
+#'   "localVols", a matrix times by spots). Both have `print` and `plot`
+#'   methods.
+#' @seealso [impliedVolQuotes()], [repricingReport()], [localVolFromGrid()],
+#'   [HestonSLVFDMModel()]
 #' @export
 #' @examples
 #' today <- Sys.Date()
@@ -75,12 +124,21 @@
 #' surface
 #' surface$localVol(0.5, c(90, 100, 110))
 #' plot(surface)
-localVolFromImpliedVols <- function(referenceDate, maturities, strikes, vols,
+#'
+#' # A sparse surface: each maturity at strikes of its own.
+#' quotes <- impliedVolQuotes(today + c(30, 30, 30, 91, 91, 91, 91),
+#'                            c(90, 100, 110, 80, 95, 105, 120),
+#'                            c(0.23, 0.20, 0.19, 0.25, 0.21, 0.195, 0.19))
+#' localVolFromImpliedVols(today, quotes, spot = 100)
+#' localVolFromImpliedVols(today, quotes, spot = 100, method = "splineDupire")
+localVolFromImpliedVols <- function(referenceDate, maturities, strikes = NULL, vols = NULL,
                                     hestonProcess, spot = hestonProcess@spot,
                                     r = if (missing(hestonProcess)) 0 else hestonProcess@r,
                                     q = if (missing(hestonProcess)) 0 else hestonProcess@q,
                                     times = NULL, spots = NULL, volFloor = 0.01,
-                                    volCap = 3) {
+                                    volCap = 3, method = c("andreasenHuge", "splineDupire"),
+                                    calibrationType = "Call",
+                                    interpolationType = "CubicSpline", nGridPoints = 500) {
     if (!missing(hestonProcess) && !is(hestonProcess, "HestonProcess")) {
         stop("hestonProcess must be a HestonProcess object", call. = FALSE)
     }
@@ -88,14 +146,28 @@ localVolFromImpliedVols <- function(referenceDate, maturities, strikes, vols,
         stop("give the spot and rate curves: a hestonProcess, or spot (and r, q)",
              call. = FALSE)
     }
-    referenceDate <- asDate(referenceDate)
-    maturityTimes <- yearFraction(referenceDate, maturities)
-    quotes <- checkedQuotes(maturityTimes, strikes, vols)
+    method <- match.arg(method)
+    referenceDate <- checkDates(referenceDate, "referenceDate")
+    if (!is.data.frame(maturities)) maturities <- checkDates(maturities, "maturities")
+    quotes <- quotesArgument(maturities, strikes, vols, referenceDate)
+    checkVolatilities(max(quotes$impliedVol),
+                      if (is.data.frame(maturities)) "impliedVol" else "vols", percents = stop)
     if (!is.numeric(spot) || length(spot) != 1 || !positive(spot)) {
         stop("spot must be a single positive number", call. = FALSE)
     }
     r <- rateFunction(r, "r")
     q <- rateFunction(q, "q")
+    if (method == "andreasenHuge") {
+        return(andreasenHugeSurface(referenceDate, quotes, spot, r, q,
+                                    list(calibrationType = calibrationType,
+                                         interpolationType = interpolationType,
+                                         nGridPoints = nGridPoints)))
+    }
+    splineDupireSurface(referenceDate, quotes, spot, r, q, times, spots, volFloor, volCap)
+}
+
+splineDupireSurface <- function(referenceDate, quotes, spot, r, q, times, spots,
+                                volFloor, volCap) {
     forward <- function(t) {
         spot * exp(vapply(t, function(u) (r(u) - q(u)) * u, numeric(1)))
     }
@@ -105,12 +177,18 @@ localVolFromImpliedVols <- function(referenceDate, maturities, strikes, vols,
         stop("volFloor and volCap must be numbers with 0 < volFloor < volCap",
              call. = FALSE)
     }
-
-    variance <- totalVarianceSurface(maturityTimes, strikes, quotes, forward)
-    refuseCalendarArbitrage(variance, strikes, asDate(maturities))
+    smiles <- split(quotes[c("strike", "impliedVol")], quotes$maturity)
+    if (any(vapply(smiles, nrow, integer(1)) < 2)) {
+        stop("the spline Dupire surface needs at least two strikes at every maturity",
+             call. = FALSE)
+    }
+    maturities <- unique(quotes$maturity)
+    maturityTimes <- yearFraction(referenceDate, maturities)
+    variance <- totalVarianceSurface(maturityTimes, unname(smiles), forward)
+    refuseCalendarArbitrage(variance, maturities)
 
     if (is.null(times)) times <- defaultTableTimes(maturityTimes)
-    if (is.null(spots)) spots <- defaultTableSpots(strikes)
+    if (is.null(spots)) spots <- defaultTableSpots(quotes$strike)
     if (!increasingPositive(times)) stop("times must be positive and increasing", call. = FALSE)
     if (!increasingPositive(spots)) stop("spots must be positive and increasing", call. = FALSE)
 
@@ -120,13 +198,14 @@ localVolFromImpliedVols <- function(referenceDate, maturities, strikes, vols,
                         length(times), length(spots))
     structure(list(localVol = localVolFromGrid(times, spots, localVols),
                    times = times, spots = spots, localVols = localVols,
-                   referenceDate = referenceDate, maturities = asDate(maturities),
-                   strikes = strikes, impliedVols = quotes,
+                   referenceDate = referenceDate, maturities = maturities,
+                   strikes = sort(unique(quotes$strike)), quotes = quotes,
+                   spot = spot, r = r, q = q,
                    forwards = forward(maturityTimes),
                    impliedVol = function(t, strike) {
                        sqrt(variance$at(t, strike)$w / t)
                    }),
-              class = "DupireLocalVolSurface")
+              class = c("DupireLocalVolSurface", "impliedLocalVolSurface"))
 }
 
 increasingPositive <- function(x) {
@@ -134,32 +213,16 @@ increasingPositive <- function(x) {
         all(diff(x) > 0)
 }
 
-checkedQuotes <- function(maturityTimes, strikes, vols) {
-    if (length(maturityTimes) < 1 || anyNA(maturityTimes) ||
-        !increasingPositive(maturityTimes)) {
-        stop("maturities must be increasing dates after referenceDate", call. = FALSE)
-    }
-    if (length(strikes) < 2 || !increasingPositive(strikes)) {
-        stop("strikes must be at least two increasing positive numbers", call. = FALSE)
-    }
-    vols <- as.matrix(vols)
-    if (!identical(dim(vols), c(length(maturityTimes), length(strikes)))) {
-        stop(sprintf("vols must be a %d x %d matrix (maturities by strikes), not %s",
-                     length(maturityTimes), length(strikes),
-                     paste(dim(vols), collapse = " x ")), call. = FALSE)
-    }
-    if (!is.numeric(vols) || !all(is.finite(vols)) || any(vols <= 0)) {
-        stop("vols must be positive finite numbers", call. = FALSE)
-    }
-    unname(vols)
-}
-
-# Ten equal steps in each interval between maturities (0 included as the first
-# interval's start, not as a node): every interval of the linear interpolation
-# in time has nodes of its own.
+# Equal steps of a day or less, ten at least, in each interval between
+# maturities (0 included as the first interval's start, not as a node): every
+# interval of the linear interpolation in time has nodes of its own, and the
+# bilinear table adds no error that the spline interpolation does not make.
 defaultTableTimes <- function(maturityTimes) {
     starts <- c(0, maturityTimes[-length(maturityTimes)])
-    unlist(Map(function(a, b) a + (b - a) * seq_len(10) / 10, starts, maturityTimes))
+    unlist(Map(function(a, b) {
+        steps <- max(10, ceiling((b - a) * daysPerYear))
+        a + (b - a) * seq_len(steps) / steps
+    }, starts, maturityTimes))
 }
 
 # The quoted strikes and a quarter of their log-range beyond each side, where
@@ -168,22 +231,24 @@ defaultTableTimes <- function(maturityTimes) {
 # outer quotes too low.
 defaultTableSpots <- function(strikes) {
     margin <- log(max(strikes) / min(strikes)) / 4
-    exp(seq(log(min(strikes)) - margin, log(max(strikes)) + margin, length.out = 61))
+    exp(seq(log(min(strikes)) - margin, log(max(strikes)) + margin, length.out = 301))
 }
 
 # Total implied variance w(k, T): one natural cubic spline in log-moneyness per
-# maturity, linear in T between maturities and from 0 at T = 0, extended
-# linearly beyond the last maturity. `at(t, s)` gives w and its derivatives at
-# the positive times t (a time on a maturity belongs to the interval that ends
-# there) and strikes s.
-totalVarianceSurface <- function(maturityTimes, strikes, vols, forward) {
+# maturity, through that maturity's own quotes (`smiles`, one data frame of
+# strike and impliedVol per maturity), linear in T between maturities and
+# from 0 at T = 0, extended linearly beyond the last maturity. `at(t, s)` gives
+# w and its derivatives at the positive times t (a time on a maturity belongs
+# to the interval that ends there) and strikes s.
+totalVarianceSurface <- function(maturityTimes, smiles, forward) {
     forwards <- forward(maturityTimes)
-    smiles <- lapply(seq_along(maturityTimes), function(i) {
-        stats::splinefun(log(strikes / forwards[i]), vols[i, ]^2 * maturityTimes[i],
-                         method = "natural")
+    quoted <- lapply(seq_along(maturityTimes), function(i) {
+        list(k = log(smiles[[i]]$strike / forwards[i]), strike = smiles[[i]]$strike,
+             w = smiles[[i]]$impliedVol^2 * maturityTimes[i])
     })
+    splines <- lapply(quoted, function(x) stats::splinefun(x$k, x$w, method = "natural"))
     slice <- function(i, k, deriv) {
-        if (i == 0) numeric(length(k)) else smiles[[i]](k, deriv)
+        if (i == 0) numeric(length(k)) else splines[[i]](k, deriv)
     }
     at <- function(t, s) {
         k <- log(s / forward(t))
@@ -205,26 +270,33 @@ totalVarianceSurface <- function(maturityTimes, strikes, vols, forward) {
         }
         result
     }
-    list(maturityTimes = maturityTimes, forwards = forwards, smiles = smiles,
-         quotedVariance = vols^2 * maturityTimes, at = at)
+    list(maturityTimes = maturityTimes, forwards = forwards, smiles = splines,
+         quoted = quoted, at = at)
 }
 
-refuseCalendarArbitrage <- function(variance, strikes, maturities) {
+# At every quoted strike of two consecutive maturities, the later total
+# variance must not be below the earlier one at that strike's log-moneyness.
+refuseCalendarArbitrage <- function(variance, maturities) {
     for (i in seq_along(maturities)[-1]) {
         earlier <- variance$smiles[[i - 1]]
         later <- variance$smiles[[i]]
-        kLater <- log(strikes / variance$forwards[i])
-        kEarlier <- log(strikes / variance$forwards[i - 1])
-        fallsAtLater <- variance$quotedVariance[i, ] < earlier(kLater)
-        fallsAtEarlier <- variance$quotedVariance[i - 1, ] > later(kEarlier)
-        j <- which(fallsAtLater | fallsAtEarlier)[1]
+        atLater <- variance$quoted[[i]]
+        atEarlier <- variance$quoted[[i - 1]]
+        kEarlierAtLater <- log(atLater$strike / variance$forwards[i])
+        kLaterAtEarlier <- log(atEarlier$strike / variance$forwards[i - 1])
+        falls <- rbind(
+            data.frame(strike = atLater$strike, k = kEarlierAtLater,
+                       bad = atLater$w < earlier(kEarlierAtLater)),
+            data.frame(strike = atEarlier$strike, k = kLaterAtEarlier,
+                       bad = atEarlier$w > later(kLaterAtEarlier)))
+        j <- which(falls$bad)[1]
         if (!is.na(j)) {
-            k <- if (fallsAtLater[j]) kLater[j] else kEarlier[j]
+            k <- falls$k[j]
             stop(sprintf(paste0("calendar arbitrage in the quotes: total implied ",
                                 "variance falls from maturity %s to maturity %s at ",
                                 "strike %s (log-moneyness %.4f): %.6g then %.6g"),
                          format(maturities[i - 1]), format(maturities[i]),
-                         format(strikes[j]), k, earlier(k), later(k)), call. = FALSE)
+                         format(falls$strike[j]), k, earlier(k), later(k)), call. = FALSE)
         }
     }
 }
@@ -260,54 +332,66 @@ boundedLocalVol <- function(localVariance, t, s, volFloor, volCap) {
 }
 
 #' @rdname localVolFromImpliedVols
-#' @param x a "DupireLocalVolSurface" object. `print` shows the quotes, the
-#'   table and the local volatility at the quoted maturities and five of the
-#'   strikes.
+#' @param x a surface made by `localVolFromImpliedVols()`. `print` shows the
+#'   quotes, the method's own figures and the local volatility at the quoted
+#'   maturities and five of the strikes.
 #' @param ... `plot`: graphical parameters for [graphics::matplot()] (other
 #'   than `main`, `xlab` and `ylab`); `print`: ignored.
 #' @export
 print.DupireLocalVolSurface <- function(x, ...) {
-    cat("Dupire local volatility from implied volatilities\n")
-    cat(sprintf("  reference date %s; %d maturities, %s to %s; %d strikes, %s to %s\n",
-                format(x$referenceDate), length(x$maturities), format(x$maturities[1]),
-                format(x$maturities[length(x$maturities)]), length(x$strikes),
-                format(min(x$strikes)), format(max(x$strikes))))
+    cat("Dupire local volatility from implied volatilities (spline interpolation)\n")
+    printQuotesLine(x)
     cat(sprintf("  table of %d times (%s to %s years) by %d spots (%s to %s)\n",
                 length(x$times), format(min(x$times), digits = 4),
                 format(max(x$times), digits = 4), length(x$spots),
                 format(min(x$spots), digits = 5), format(max(x$spots), digits = 5)))
     cat(sprintf("  local volatility from %s to %s\n", format(min(x$localVols), digits = 4),
                 format(max(x$localVols), digits = 4)))
+    printLocalVolAtQuotes(x)
+    invisible(x)
+}
+
+printQuotesLine <- function(x) {
+    cat(sprintf("  reference date %s; %d quotes at %d maturities, %s to %s; strikes %s to %s\n",
+                format(x$referenceDate), nrow(x$quotes), length(x$maturities),
+                format(x$maturities[1]), format(x$maturities[length(x$maturities)]),
+                format(min(x$strikes)), format(max(x$strikes))))
+}
+
+printLocalVolAtQuotes <- function(x) {
     shown <- unique(round(stats::quantile(seq_along(x$strikes), c(0, 0.25, 0.5, 0.75, 1))))
     t <- yearFraction(x$referenceDate, x$maturities)
     table <- outer(t, x$strikes[shown], x$localVol)
     dimnames(table) <- list(format(x$maturities), format(signif(x$strikes[shown], 6)))
     cat("  local volatility at the quoted maturities (rows) and strikes (columns):\n")
     print(round(table, 4))
-    invisible(x)
 }
 
 #' @rdname localVolFromImpliedVols
 #' @details `plot` draws two panels side by side: the implied volatility
-#'   smiles, quotes as points and the interpolation as lines, and the local
-#'   volatility at the quoted maturities across the table's spots.
+#'   smiles, quotes as points and the surface's implied volatility as lines,
+#'   and the local volatility at the quoted maturities across the spots (the
+#'   table's for a spline Dupire surface, the quoted strikes and a quarter of
+#'   their log-range beyond for an Andreasen-Huge one).
 #' @export
-plot.DupireLocalVolSurface <- function(x, ...) {
+plot.impliedLocalVolSurface <- function(x, ...) {
     old <- graphics::par(mfrow = c(1, 2))
     on.exit(graphics::par(old))
     colours <- grDevices::hcl.colors(length(x$maturities), "Dark 3")
     labels <- format(x$maturities)
     t <- yearFraction(x$referenceDate, x$maturities)
     strikes <- seq(min(x$strikes), max(x$strikes), length.out = 101)
-    graphics::matplot(strikes, sapply(t, function(u) x$impliedVol(u, strikes)),
+    graphics::matplot(strikes, sapply(t, function(u) x$impliedVol(rep(u, 101), strikes)),
                       type = "l", lty = 1, col = colours, xlab = "strike",
                       ylab = "volatility", main = "Implied volatility", ...)
-    graphics::matpoints(x$strikes, t(x$impliedVols), pch = 19, col = colours)
+    graphics::points(x$quotes$strike, x$quotes$impliedVol, pch = 19,
+                     col = colours[match(x$quotes$maturity, x$maturities)])
     graphics::legend("topright", legend = labels, col = colours, lty = 1, bty = "n",
                      cex = 0.8)
-    spots <- seq(min(x$spots), max(x$spots), length.out = 101)
-    graphics::matplot(spots, sapply(t, function(u) x$localVol(u, spots)), type = "l",
-                      lty = 1, col = colours, xlab = "spot", ylab = "volatility",
+    range <- if (is.null(x$spots)) defaultTableSpots(x$strikes) else x$spots
+    spots <- seq(min(range), max(range), length.out = 101)
+    graphics::matplot(spots, sapply(t, function(u) x$localVol(rep(u, 101), spots)),
+                      type = "l", lty = 1, col = colours, xlab = "spot", ylab = "volatility",
                       main = "Local volatility at the maturities", ...)
     invisible(x)
 }

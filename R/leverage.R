@@ -7,7 +7,10 @@
 #' `leverageFunction` method (a calibrated SLV model of this package) gives
 #' that method, bound once. The functions made from a number, a table or a
 #' calibrated model of this package carry what they stand for, and the pricers
-#' read it natively, without calling R: the same numbers, many times faster. A bound method costs about 1.25 us a call against
+#' read it natively, without calling R: the same numbers, many times faster.
+#' A calibrated model is calibrated here, if it is not yet, so that the check
+#' of its calibration (see [HestonSLVFDMModel()]) runs in R before a pricer
+#' reads it natively. A bound method costs about 1.25 us a call against
 #' about 8 us for `model$leverageFunction(t, s)`, which looks the method up on
 #' every call; a pricer calls its leverage some ten thousand times.
 #'
@@ -34,7 +37,9 @@ asLeverageFunction <- function(x) {
         method <- tryCatch(x$leverageFunction, error = function(e) NULL)
         if (is.function(method)) {
             if (isCalibratedModel(x)) {
-                method <- withSkarvelData(method, "calibratedModel", model = x$.pointer)
+                calibrateBeforeNativeUse(x)
+                method <- withSkarvelData(x$leverageFunction, "calibratedModel",
+                                          model = x$.pointer)
             }
             return(method)
         }
@@ -53,15 +58,12 @@ isCalibratedModel <- function(x) {
     methods::is(x, "Rcpp_HestonSLVFDMModel") || methods::is(x, "Rcpp_HestonSLVMCModel")
 }
 
-# The local volatility a calibrated model takes: a single number as a constant
-# surface, a HestonLocalVolSurface as its bound localVol method marked as the
-# instance's, anything else as it is.
+# The local volatility a calibrated model takes: a HestonLocalVolSurface as
+# its bound localVol method marked as the instance's; anything else as a
+# leverage is checked and taken (a positive number as a constant surface).
 asLocalVolFunction <- function(x) {
-    if (is.numeric(x) && length(x) == 1 && is.finite(x)) {
-        return(constantSurface(x))
-    }
     if (methods::is(x, "Rcpp_HestonLocalVolSurface")) {
         return(withSkarvelData(x$localVol, "hestonLocalVolSurface", model = x$.pointer))
     }
-    x
+    checkSurface(x, "localVol", "local volatility")
 }

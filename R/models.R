@@ -28,13 +28,51 @@
 #' call per value.
 #'
 #' The model holds `localVol` and the rate functions until it is garbage
-#' collected. It cannot be saved and restored with the workspace.
+#' collected. It cannot be saved and restored with the workspace. It prints
+#' what it was built from and, once calibrated, the range of its leverage
+#' (see [modelSummary]).
 #'
-#' @param referenceDate valuation date (a `Date`); times count from it in
-#'   years (Actual/365 Fixed).
+#' @section When a calibration goes wrong: After the call that calibrated
+#'   the model has returned, the model reads its calibrated leverage on its
+#'   own grid and warns if it is not finite (`NaN`, infinite) anywhere, or
+#'   leaves the band \[0.01, 5\] where the spot lies within 3 standard
+#'   deviations of its start (variance: the larger of v0 and theta), naming
+#'   the worst such time and spot. (Chosen by measurement: healthy
+#'   calibrations of a steep index smile stay from 0.47 to 2.4 on their
+#'   whole grid, a mild one on a coarse grid reaches 0.045 and 5.5 only in
+#'   its far wings; a diverging one passes 5 within 3 deviations and reaches
+#'   7.6 by one year.)
+#'   The warning is raised once, in R, after the calibrating call has
+#'   returned, so that under `options(warn = 2)` it becomes an R error and
+#'   leaves the calibrated model intact. Prices made with such a leverage
+#'   are not to be trusted: a finite-difference pricer may fail with
+#'   "Interval contains no more
+#'   machine number", or return a number far off the quotes.
+#'
+#'   Why it happens, and what to try:
+#'   * Feller's condition 2 kappa theta >= sigma^2 fails for the scaled vol
+#'     of variance (mixing factor times sigma), as for most Heston fits of
+#'     index smiles: the variance density piles up at 0, where the
+#'     conditional expectation E\[v | S = s\] that the leverage divides by
+#'     is lost, and the Fokker-Planck leverage grows without bound after a
+#'     while (for such a fit, from about a year at a mixing factor of 1).
+#'     Lower the mixing factor (0.25 to 0.5 are common) so that the scaled
+#'     process satisfies the condition or comes close, or take Heston
+#'     parameters that satisfy it; the printed model shows its Feller ratio.
+#'   * The grid: a variance grid too coarse for the density near 0, or a
+#'     spot grid that does not reach the wings. Raise "vGrid" and "xGrid",
+#'     keep the "Log" transformation, and raise "tMaxStepsPerYear".
+#'   * The local volatility itself: `NA`, `NaN` or 0 in a corner of the
+#'     surface gives a leverage of `NaN`. [localVolFromImpliedVols()] gives
+#'     a local volatility that is finite and positive everywhere.
+#'   * The Monte Carlo calibration ([HestonSLVMCModel()]) stays stable where
+#'     the Fokker-Planck one does not, at the price of noise.
+#'
+#' @param referenceDate valuation date (a `Date`, a `POSIXct` or an ISO string
+#'   such as "2027-06-21"); times count from it in years (Actual/365 Fixed).
 #' @param endDate last date of the calibration.
 #' @param localVol the local volatility to reproduce, a function of
-#'   (time, spot) returning one number, or a single number (a constant local
+#'   (time, spot) returning one number, or a positive number (a constant local
 #'   volatility), or a [HestonLocalVolSurface()] object (its `localVol`).
 #'   A number, a surface object, a [localVolFromGrid()] function (and those
 #'   of [localVolFromImpliedVols()]) or `asLeverageFunction()` of a
@@ -65,8 +103,12 @@
 #' lev <- model$leverageFunction
 #' lev(0.05, 100)
 HestonSLVFDMModel <- function(referenceDate, endDate, localVol, hestonProcess, params) {
+    checkModelArguments("HestonSLVFDMModel", sys.function(), environment())
     if (!missing(localVol)) localVol <- asLocalVolFunction(localVol)
-    newModuleObject("HestonSLVFDMModel", sys.function(), environment())
+    keptModel(newModuleObject("HestonSLVFDMModel", sys.function(), environment()),
+              "HestonSLVFDMModel", list(referenceDate = referenceDate, endDate = endDate,
+                                        localVol = localVol, hestonProcess = hestonProcess,
+                                        params = params))
 }
 
 #' Leverage function calibrated by Monte Carlo simulation
@@ -78,8 +120,8 @@ HestonSLVFDMModel <- function(referenceDate, endDate, localVol, hestonProcess, p
 #' set in each bin from the mean variance of its paths.
 #'
 #' The random numbers start from a fixed seed, so equal inputs give equal
-#' leverage functions. Laziness, `NaN`, extrapolation and lifetime are as for
-#' [HestonSLVFDMModel()].
+#' leverage functions. Laziness, `NaN`, extrapolation, lifetime, printing and
+#' the warning of a calibration gone wrong are as for [HestonSLVFDMModel()].
 #'
 #' @inheritParams HestonSLVFDMModel
 #' @param params a [HestonSLVMCParams-class] object: "qmc" chooses Sobol
@@ -100,8 +142,12 @@ HestonSLVFDMModel <- function(referenceDate, endDate, localVol, hestonProcess, p
 #' lev <- model$leverageFunction
 #' lev(0.05, 100)
 HestonSLVMCModel <- function(referenceDate, endDate, localVol, hestonProcess, params) {
+    checkModelArguments("HestonSLVMCModel", sys.function(), environment())
     if (!missing(localVol)) localVol <- asLocalVolFunction(localVol)
-    newModuleObject("HestonSLVMCModel", sys.function(), environment())
+    keptModel(newModuleObject("HestonSLVMCModel", sys.function(), environment()),
+              "HestonSLVMCModel", list(referenceDate = referenceDate, endDate = endDate,
+                                       localVol = localVol, hestonProcess = hestonProcess,
+                                       params = params))
 }
 
 #' Local volatility of a Heston model
@@ -140,5 +186,9 @@ HestonSLVMCModel <- function(referenceDate, endDate, localVol, hestonProcess, pa
 #' surface <- HestonLocalVolSurface(Sys.Date(), Sys.Date() + 30, process)
 #' surface$localVol(0.05, 100)
 HestonLocalVolSurface <- function(referenceDate, maturityDate, hestonProcess) {
-    newModuleObject("HestonLocalVolSurface", sys.function(), environment())
+    checkModelArguments("HestonLocalVolSurface", sys.function(), environment())
+    keptModel(newModuleObject("HestonLocalVolSurface", sys.function(), environment()),
+              "HestonLocalVolSurface", list(referenceDate = referenceDate,
+                                            maturityDate = maturityDate,
+                                            hestonProcess = hestonProcess))
 }

@@ -3,26 +3,46 @@ moduleState <- new.env(parent = emptyenv())
 .onLoad <- function(libname, pkgname) {
     moduleState$module <- Rcpp::Module("HestonSLVModule", PACKAGE = pkgname,
                                        mustStart = TRUE)
-    for (name in moduleClassNames) refuseEmptyConstruction(moduleMember(name))
+    for (name in moduleClassNames) guardConstruction(moduleMember(name))
+    setModelShowMethods(topenv())
 }
 
 moduleClassNames <- c("HestonSLVMCModel", "HestonSLVFDMModel", "HestonLocalVolSurface")
 
-# Rcpp makes `new(<module class>)` without arguments an instance with no C++
-# object behind it, whose first method call aborts R; it never reaches the
-# constructor table. Here, while the namespace is still open to changes, the
-# class's initializer refuses that call as the constructor table refuses any
-# other argument list it has no constructor for.
-refuseEmptyConstruction <- function(cppClass) {
-    # bound in each instance, whose environment the method runs in
-    .self <- .refClassDef <- NULL
-    cppClass@generator$methods(initialize = function(...) {
-        if (nargs() == 0) {
+# Rcpp defines each module class as a reference class whose definition holds,
+# besides its methods, the C++ class and module that its instances are built
+# from (the fields below). Two of Rcpp's ways to build an instance abort R:
+# - `new(<module class>)` without arguments never reaches the constructor
+#   table: Rcpp makes an instance with no C++ object behind it, whose first
+#   method call aborts.
+# - Rcpp::Module() run again from another environment defines the classes a
+#   second time there, but stores their fields in the first definition that
+#   it finds, the package's: the second definition has none, and building one
+#   of its instances aborts.
+# An S4 initialize method for the class name serves every definition of it,
+# however loaded (set here, while the namespace is still open to changes): it
+# refuses an empty argument list as the constructor table refuses any other
+# it has no constructor for, and gives the definition being instantiated the
+# package's fields before Rcpp builds the instance.
+guardConstruction <- function(cppClass) {
+    className <- cppClass@.Data
+    packageFields <- methods::getClass(className)@fieldPrototypes
+    methods::setMethod("initialize", className, function(.Object, ...) {
+        if (...length() == 0L) {
             stop(structure(class = c("std::range_error", "C++Error", "error", "condition"),
                            list(message = "no valid constructor available for the argument list",
                                 call = NULL, cppstack = NULL)))
         }
-        Rcpp::cpp_object_initializer(.self, .refClassDef, ...)
+        fields <- methods::getClass(class(.Object))@fieldPrototypes
+        for (field in c(".pointer", ".module", ".CppClassName")) {
+            value <- get(field, envir = packageFields)
+            if (!identical(fields[[field]], value)) assign(field, value, envir = fields)
+        }
+        # The method that the class inherits as a reference class, called
+        # directly: callNextMethod() would look the class up by its name
+        # again, which methods reports once per class while the class has
+        # two definitions.
+        methods::getMethod("initialize", "envRefClass")(.Object, ...)
     })
 }
 
@@ -45,6 +65,13 @@ refuseEmptyConstruction <- function(cppClass) {
 #' with the error "no valid constructor available for the argument list".
 #' An instance cannot be saved and restored with the workspace: its methods
 #' then fail with "NULL value passed as symbol address".
+#'
+#' A module object loaded again, as
+#' `Rcpp::Module("HestonSLVModule", PACKAGE = "Skarvel")`, has the same
+#' classes and functions, which behave the same. Rcpp then defines the
+#' classes a second time, in the calling environment; while it does, R's
+#' methods package reports for each class that it found more than one class
+#' of that name in its cache.
 #'
 #' @return An object of class `Module`.
 #' @export

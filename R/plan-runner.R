@@ -56,7 +56,7 @@ planWorker <- local(function(chunk, payload, libraries, parentProcess, step) {
 # for the processes the worker starts.
 useOneOpenMPThread <- function() {
     Sys.setenv(OMP_NUM_THREADS = "1")
-    invisible(.Call("skarvel_setOpenMPThreads", 1L, PACKAGE = "Skarvel"))
+    invisible(.Call("Skarvel_setOpenMPThreads", 1L, PACKAGE = "Skarvel"))
 }
 
 # Nagle's algorithm off on this session's ends of its connections to its
@@ -78,7 +78,7 @@ sendToWorkersWithoutDelay <- function() {
     keys <- paste(ids[accepted], descriptions[accepted])
     if (length(setdiff(keys, workerSockets$noDelay))) {
         ports <- unique(as.integer(sub("^.*:", "", descriptions[accepted])))
-        .Call("skarvel_setTcpNoDelay", ports, PACKAGE = "Skarvel")
+        .Call("Skarvel_setTcpNoDelay", ports, PACKAGE = "Skarvel")
         workerSockets$noDelay <- keys
     }
 }

@@ -7,7 +7,10 @@
 #' of a [leverageTable()] or of an R function of (t, s), evaluated by
 #' [leverageSurface()]; `plot()` on a leverage table draws it on its own grid.
 #' `plotLocalVol()` draws a local volatility: a [HestonLocalVolSurface()], the
-#' result of [localVolFromImpliedVols()] (on its table's grid by default) or
+#' result of [localVolFromImpliedVols()] (a spline Dupire surface on its
+#' table's grid by default, an Andreasen-Huge one on 50 times to its last
+#' maturity by 51 spots over its quoted strikes and a quarter of their
+#' log-range beyond) or
 #' an R function of (t, s). The smiles and local volatility slices of
 #' [localVolFromImpliedVols()] are drawn by its own `plot` method.
 #'
@@ -63,6 +66,13 @@ plotLocalVol <- function(surface, times = NULL, spots = NULL,
     if (inherits(surface, "DupireLocalVolSurface")) {
         if (is.null(times)) times <- surface$times
         if (is.null(spots)) spots <- surface$spots
+    }
+    if (inherits(surface, "AndreasenHugeLocalVolSurface")) {
+        last <- yearFraction(surface$referenceDate, max(surface$maturities))
+        if (is.null(times)) times <- seq(last / 50, last, length.out = 50)
+        if (is.null(spots)) spots <- exp(seq(log(min(defaultTableSpots(surface$strikes))),
+                                             log(max(defaultTableSpots(surface$strikes))),
+                                             length.out = 51))
     }
     if (is.null(times) || is.null(spots)) {
         stop("give the times and spots of the picture", call. = FALSE)

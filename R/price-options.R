@@ -4,18 +4,18 @@
 #     priceOptions("<module function>", sys.function(), environment(), <vectorised>)
 # where its formals are the module function's arguments in the module's order.
 # Every argument is evaluated (missing ones without default are an R error
-# naming them), a leverage argument is turned into a function of (t, s) once,
-# and the arguments named in `vectorised` may hold several values: they are
-# recycled to a common length n, each of them of length 1 or n. With n = 1 the
-# module's named list is returned as it stands; otherwise a data frame with one
-# row per option, the vectorised inputs first, then the module's results.
+# naming them) and checked (R/checks.R), a leverage argument is turned into a
+# function of (t, s) once, and the arguments named in `vectorised` may hold
+# several values: they are recycled to a common length n, each of them of
+# length 1 or n. The result is a data frame of class "optionPrices" with one
+# row per option: the vectorised inputs, then the module's results. A row with
+# an NA input is not priced: its results are NA, and one warning names the
+# rows.
 priceOptions <- function(name, caller, env, vectorised) {
-    stopIfMissing(sub("_$", "", name), caller, env)
+    pricer <- sub("_$", "", name)
+    stopIfMissing(pricer, caller, env)
     arguments <- lapply(stats::setNames(nm = names(formals(caller))),
                         function(a) eval(as.name(a), env))
-    if ("leverageFct" %in% names(arguments)) {
-        arguments$leverageFct <- asLeverageFunction(arguments$leverageFct)
-    }
     sizes <- lengths(arguments[vectorised])
     n <- max(sizes)
     if (any(sizes == 0) || any(sizes != 1 & sizes != n)) {
@@ -23,15 +23,222 @@ priceOptions <- function(name, caller, env, vectorised) {
                      name, paste(vectorised, collapse = ", "),
                      paste(sizes, collapse = ", ")), call. = FALSE)
     }
-    if (n == 1) {
-        return(invokeModuleFunction(name, arguments))
-    }
-    inputs <- lapply(arguments[vectorised], rep, length.out = n)
+    arguments[vectorised] <- lapply(arguments[vectorised], rep_len, length.out = n)
+    if (pricer %in% names(moduleOwnChecks)) moduleOwnChecks[[pricer]](arguments, vectorised)
+    arguments <- checkPricerArguments(pricer, arguments, vectorised)
+    absent <- Reduce(`|`, lapply(arguments[vectorised], is.na))
+    warnOfMissingRows(absent, arguments[vectorised])
+    warnOfExpiry(arguments$maturityDate, absent)
+    inputs <- arguments[vectorised]
     results <- lapply(seq_len(n), function(i) {
+        if (absent[i]) {
+            return(NULL)
+        }
         arguments[vectorised] <- lapply(inputs, `[`, i)
         invokeModuleFunction(name, arguments)
     })
-    columns <- lapply(stats::setNames(nm = names(results[[1]])), function(entry)
-        vapply(results, function(r) r[[entry]], numeric(1)))
-    data.frame(inputs, columns, stringsAsFactors = FALSE)
+    entries <- names(results[[which(!absent)[1]]])
+    columns <- lapply(stats::setNames(nm = entries), function(entry)
+        vapply(results, function(r) if (is.null(r)) NA_real_ else r[[entry]], numeric(1)))
+    structure(data.frame(inputs, columns, stringsAsFactors = FALSE),
+              class = c("optionPrices", "data.frame"), resultColumns = entries)
+}
+
+# Rows of NA inputs are left out, with one warning; if every row is, there is
+# nothing to price.
+warnOfMissingRows <- function(absent, inputs) {
+    if (!any(absent)) {
+        return(invisible())
+    }
+    which <- names(inputs)[vapply(inputs, function(x) any(is.na(x)), logical(1))]
+    if (all(absent)) {
+        stop(sprintf("%s %s NA: there is no option to price",
+                     paste(which, collapse = ", "), if (length(which) > 1) "are" else "is"),
+             call. = FALSE)
+    }
+    warning(sprintf("NA in %s%s: those results are NA", paste(which, collapse = ", "),
+                    rowsText(which(absent), length(absent))), call. = FALSE)
+}
+
+# QuantLib counts an option whose maturity is not after today as expired and
+# prices it at 0 (its implied volatility NaN), whatever the reference date.
+warnOfExpiry <- function(maturity, absent) {
+    expired <- which(!absent & !is.na(maturity) & maturity <= Sys.Date())
+    if (length(expired)) {
+        warning(sprintf("maturityDate %s is not after today%s: expired, priced at 0",
+                        valueText(unique(maturity[expired])),
+                        rowsText(expired, length(maturity))), call. = FALSE)
+    }
+}
+
+# The checks of every argument the pricer takes, by kind; dates become
+# `Date`s and the leverage a function of (t, s).
+checkPricerArguments <- function(pricer, arguments, vectorised) {
+    for (a in intersect(names(arguments), c("referenceDate", "maturityDate", "resetDate"))) {
+        arguments[[a]] <- checkDates(arguments[[a]], a)
+        if (!a %in% vectorised) refuseUnlessSingle(arguments[[a]], a, "a single date")
+    }
+    for (a in intersect(names(arguments), c("barrier", "barrierLo", "barrierHi", "spot",
+                                            "moneyness"))) {
+        arguments[[a]] <- checkLevels(arguments[[a]], a)
+    }
+    for (a in intersect(names(arguments), c("strike", "rebate"))) {
+        arguments[[a]] <- checkLevels(arguments[[a]], a, zero = TRUE)
+    }
+    for (a in setdiff(intersect(names(arguments), c("spot", "rebate", "volatility")),
+                      vectorised)) {
+        refuseUnlessSingle(arguments[[a]], a, "a single number")
+    }
+    if (!is.null(arguments$volatility)) {
+        arguments$volatility <- checkVolatilities(arguments$volatility, "volatility")
+    }
+    for (a in intersect(names(arguments), c("dividendYield", "riskFreeRate"))) {
+        checkRate(arguments[[a]], a)
+    }
+    checkWords(arguments, pricer %in% names(moduleOwnChecks))
+    if (pricer %in% names(minimumGrids)) checkGrids(arguments, pricer)
+    if (!is.null(arguments$nPaths)) checkCount(arguments$nPaths, "nPaths")
+    if (!is.null(arguments$hestonProcess)) checkProcess(arguments$hestonProcess)
+    if (!is.null(arguments$leverageFct)) {
+        arguments$leverageFct <- checkSurface(arguments$leverageFct, "leverageFct")
+    }
+    checkBarriersAgainstSpot(arguments)
+    arguments
+}
+
+# The option words of the module (src/pricers/option_terms.cpp), refused with
+# the module's texts, in its order (the payoff before the option type); in a
+# call of several options, outside the module's own names, with the rows.
+optionWords <- list(
+    exerciseType = list(c("EUROPEAN", "AMERICAN"), "unknown exercise type"),
+    payoffType = list(c("PLAINVANILLA", "CASHORNOTHING", "ASSETORNOTHING"),
+                      "unknown payoff type"),
+    optionType = list(c("CALL", "PUT"), "unknown option type"),
+    barrierType = list(c("DOWNIN", "UPIN", "DOWNOUT", "UPOUT"), "unknown barrier type"))
+doubleBarrierWords <- c("KNOCKIN", "KNOCKOUT", "KIKO", "KOKI")
+
+checkWords <- function(arguments, asModule) {
+    for (a in intersect(names(optionWords), names(arguments))) {
+        x <- arguments[[a]]
+        words <- if (a == "barrierType" && !is.null(arguments$barrierLo)) doubleBarrierWords else
+            optionWords[[a]][[1]]
+        bad <- !is.na(x) & !toupper(x) %in% words
+        if (!is.character(x) || any(bad)) {
+            rows <- if (asModule || !is.character(x)) "" else rowsText(which(bad), length(x))
+            stopAsModule(paste0(optionWords[[a]][[2]], rows))
+        }
+    }
+}
+
+# The checks that the module's function of the same name makes before it
+# prices, with its texts and in its order (argument conversion, then the
+# words, the process and the times): a call that the module refuses gets the
+# same error from the named function, before the named function's own checks.
+moduleOwnChecks <- list(
+    bsDoubleNoTouchBarrierPricer = function(arguments, vectorised) {
+        checkConversions(arguments, c("barrierType", "optionType", "payoffType"), vectorised)
+        checkWords(arguments, asModule = TRUE)
+    },
+    hestonSLVForwardOptionPricer = function(arguments, vectorised) {
+        checkConversions(arguments[setdiff(names(arguments), c("hestonProcess", "leverageFct"))],
+                         "optionType", vectorised)
+        if (!isS4(arguments$hestonProcess)) {
+            stopAsModule("not an S4 object", "Rcpp::not_s4")
+        }
+        if (!methods::is(arguments$hestonProcess, "HestonProcess")) {
+            stopAsModule("Second parameter needs to be of type HestonProcess")
+        }
+        dates <- tryCatch(lapply(arguments[c("referenceDate", "resetDate", "maturityDate")],
+                                 checkDates, name = ""), error = function(e) NULL)
+        if (!is.null(dates) &&
+            any(c(dates$resetDate, dates$maturityDate) < dates$referenceDate, na.rm = TRUE)) {
+            stopAsModule("negative times not allowed", "QuantLib::Error")
+        }
+        checkWords(arguments, asModule = TRUE)
+    })
+
+# The module's conversion errors, in argument order, for the arguments that
+# the named function passes on as they are (dates in any form it accepts
+# are its own to check); vectorised arguments arrive one element at a time.
+checkConversions <- function(arguments, strings, vectorised) {
+    for (a in names(arguments)) {
+        x <- arguments[[a]]
+        if (a %in% c("referenceDate", "resetDate", "maturityDate") &&
+            (inherits(x, c("Date", "POSIXt")) || is.character(x) || is.factor(x))) {
+            next
+        }
+        if (a %in% strings && !is.character(x)) {
+            stopAsModule("expecting a string", "Rcpp::not_compatible")
+        }
+        if (length(x) != 1 && !a %in% vectorised) {
+            stopAsModule("expecting a single value", "Rcpp::not_compatible")
+        }
+        if (!a %in% strings && !(is.numeric(x) || is.logical(x) || is.complex(x) || is.raw(x))) {
+            stopAsModule("not compatible with requested type", "Rcpp::not_compatible")
+        }
+        if (a == "nPaths" && !isTRUE(as.numeric(x) >= 0 && as.numeric(x) < 2^32)) {
+            stopAsModule("expecting a count: a whole number from 0 to 4294967295",
+                         "Rcpp::not_compatible")
+        }
+    }
+}
+
+# The error the module raises for `message`, of the module's classes.
+stopAsModule <- function(message, class = "Rcpp::exception") {
+    stop(structure(class = c(class, "C++Error", "error", "condition"),
+                   list(message = message, call = NULL, cppstack = NULL)))
+}
+
+# A single barrier on the wrong side of the spot, or a spot outside two
+# barriers, has knocked out (or in) before the first time step: QuantLib's
+# grids then fail with an interpolation error or price nonsense.
+checkBarriersAgainstSpot <- function(arguments) {
+    spot <- if (!is.null(arguments$spot)) arguments$spot else arguments$hestonProcess@spot
+    if (!is.null(arguments$barrier)) {
+        kind <- toupper(rep_len(arguments$barrierType, length(arguments$barrier)))
+        down <- startsWith(kind, "DOWN")
+        crossed <- which(!is.na(arguments$barrier) & !is.na(kind) &
+                         ifelse(down, arguments$barrier >= spot, arguments$barrier <= spot))
+        if (length(crossed)) {
+            i <- crossed[1]
+            stop(sprintf("a %s barrier of %s is at or %s the spot %s: the option is %s at the start%s",
+                         tolower(sub("(DOWN|UP)(IN|OUT)", "\\1-and-\\2", kind[i])),
+                         format(arguments$barrier[i]), if (down[i]) "above" else "below",
+                         format(spot), if (endsWith(kind[i], "OUT")) "knocked out" else
+                             "knocked in (price it as a vanilla option)",
+                         rowsText(crossed, length(kind))), call. = FALSE)
+        }
+    }
+    if (!is.null(arguments$barrierLo)) {
+        lo <- arguments$barrierLo
+        hi <- arguments$barrierHi
+        n <- max(length(lo), length(hi))
+        crossed <- which(!is.na(lo) & !is.na(hi) & rep_len(lo >= hi, n))
+        if (length(crossed)) {
+            stop(sprintf("barrierLo must be below barrierHi, not %s and %s%s",
+                         format(rep_len(lo, n)[crossed[1]]), format(rep_len(hi, n)[crossed[1]]),
+                         rowsText(crossed, n)), call. = FALSE)
+        }
+        outside <- which(!is.na(lo) & !is.na(hi) & (spot <= lo | spot >= hi))
+        if (length(outside) && toupper(arguments$barrierType) == "KNOCKOUT") {
+            stop(sprintf("the spot %s is not between barrierLo %s and barrierHi %s: the option is knocked out at the start%s",
+                         format(spot), format(rep_len(lo, n)[outside[1]]),
+                         format(rep_len(hi, n)[outside[1]]), rowsText(outside, n)),
+                 call. = FALSE)
+        }
+    }
+}
+
+#' @export
+print.optionPrices <- function(x, ...) {
+    results <- attr(x, "resultColumns")
+    inputs <- setdiff(names(x), results)
+    if (is.null(results) || !all(results %in% names(x))) {
+        return(NextMethod())
+    }
+    varying <- inputs[vapply(x[inputs], function(column) length(unique(column)) > 1,
+                             logical(1))]
+    print(as.data.frame(unclass(x)[c(varying, results)], stringsAsFactors = FALSE,
+                        optional = TRUE), ...)
+    invisible(x)
 }

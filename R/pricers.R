@@ -46,6 +46,18 @@ hestonSLVOptionPricer_ <- function(referenceDate, strike, optionType, exerciseTy
 #' `strike`, `optionType` and `maturityDate` may hold several values (each of
 #' length 1 or of one common length): one option is priced per element.
 #'
+#' Every argument is checked before anything is priced; a slip is an error
+#' that names the argument, its value and, for a vectorised argument, the
+#' rows. Dates are `Date`s, `POSIXct`s or ISO strings such as "2027-06-21" (a
+#' number is refused: a day count and a time in years look alike). The
+#' strike must be at or above 0, a leverage given as a number finite and
+#' positive, and the grid sizes whole numbers of at least 2 time steps, 20
+#' spot and 5 variance points: on fewer, a one-year at-the-money call prices
+#' more than 1% away from its price on a grid four times finer
+#' (`bench/minimum-grid.R`).
+#' A maturity that is not after today gives the expired result (0) with a
+#' warning.
+#'
 #' The default grid (25 time steps, 100 spot and 50 variance points, no
 #' damping, "ModifiedCraigSneyd") prices the at-the-money call of the benchmark
 #' model of [HestonProcess()] within 7e-4 of its semi-analytic value at three
@@ -58,10 +70,12 @@ hestonSLVOptionPricer_ <- function(referenceDate, strike, optionType, exerciseTy
 #' @param leverageFct leverage of the SLV model: an R function of
 #'   (time, spot), a single number (1 is the pure Heston model) or a calibrated
 #'   model with a `leverageFunction` method (see [asLeverageFunction()]).
-#' @return For one option, a list with "value", "delta", "gamma", "theta" (per
-#'   year) and "impliedVol" (`NaN` when no volatility reproduces the value);
-#'   for several, a data frame with one row per option: the vectorised inputs,
-#'   then those five columns.
+#' @return A data frame of class "optionPrices", one row per option (so that
+#'   `res$value` is the value of a single option): the vectorised inputs, then
+#'   "value", "delta", "gamma", "theta" (per year) and
+#'   "impliedVol" (`NaN` when no volatility reproduces the value). Its `print` shows only the inputs that vary from row to row beside
+#'   the results. A row with an `NA` input is not priced: its results are `NA`,
+#'   and one warning names the rows.
 #' @export
 #' @examples
 #' process <- HestonProcess(r = 0.02)
@@ -91,6 +105,15 @@ hestonSLVOptionPricer <- function(referenceDate = Sys.Date(), strike, optionType
 #' values (each of length 1 or of one common length): one option is priced per
 #' element.
 #'
+#' A call that the module's function refuses (an unknown word, an argument of
+#' the wrong type) gets the module's error; then every argument is checked: a
+#' date must be a date (a `Date`, a `POSIXct` or an ISO string such as
+#' "2027-06-21"; a number is refused), the barriers and the spot finite and
+#' positive with `barrierLo < barrierHi` (and, for a knock-out, the spot
+#' between them), the strike and the rebate at or above 0, the volatility
+#' finite and positive (above 5 it looks like a percent: a warning), the
+#' rates finite (above 1 in absolute value: a warning).
+#'
 #' @param referenceDate valuation date.
 #' @param barrierLo,barrierHi lower and upper barriers.
 #' @param rebate rebate.
@@ -102,8 +125,11 @@ hestonSLVOptionPricer <- function(referenceDate = Sys.Date(), strike, optionType
 #' @param spot spot level.
 #' @param dividendYield,riskFreeRate flat continuously compounded rates.
 #' @param volatility constant volatility.
-#' @return For one option, a list with the single entry "value"; for several,
-#'   a data frame with one row per option: the vectorised inputs, then "value".
+#' @return A data frame of class "optionPrices", one row per option (so that
+#'   `res$value` is the value of a single option): the vectorised inputs, then
+#'   "value". Its `print` shows only the inputs that vary from row to row beside
+#'   the results. A row with an `NA` input is not priced: its results are `NA`,
+#'   and one warning names the rows.
 #' @export
 #' @examples
 #' today <- Sys.Date()

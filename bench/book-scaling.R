@@ -99,19 +99,46 @@ for (round in seq_len(rounds)) {
 future::plan(future::sequential)
 
 m <- do.call(rbind, measurements)
-median <- function(what, workers) stats::median(m$seconds[m$what == what & m$workers == workers])
-sequentialSeconds <- median("sequential", 1)
+medianSeconds <- function(what, workers)
+    stats::median(m$seconds[m$what == what & m$workers == workers])
+sequentialSeconds <- medianSeconds("sequential", 1)
 cat(sprintf("\n%d rounds, medians; sequential %.1f s; load average %.1f to %.1f\n",
             rounds, sequentialSeconds, min(m$load), max(m$load)))
 cat(sprintf("%-8s %8s %8s %14s %14s %10s\n", "workers", "book s", "speed-up",
             "independent s", "its speed-up", "book/ideal"))
 for (workers in workerCounts) {
-    bookSpeedUp <- sequentialSeconds / median("book", workers)
-    independentSpeedUp <- sequentialSeconds / median("independent", workers)
-    cat(sprintf("%-8d %8.2f %8.2f %14.2f %14.2f %10.2f\n", workers, median("book", workers),
-                bookSpeedUp, median("independent", workers), independentSpeedUp,
+    bookSpeedUp <- sequentialSeconds / medianSeconds("book", workers)
+    independentSpeedUp <- sequentialSeconds / medianSeconds("independent", workers)
+    cat(sprintf("%-8d %8.2f %8.2f %14.2f %14.2f %10.2f\n", workers, medianSeconds("book", workers),
+                bookSpeedUp, medianSeconds("independent", workers), independentSpeedUp,
                 bookSpeedUp / independentSpeedUp))
 }
 cat("target: book speed-up at least 0.8 times the number of workers\n")
 cat("\nEach measurement:\n")
 print(m, row.names = FALSE, digits = 3)
+
+# Per-book overhead of each backend: the time of a book of two options on
+# each plan, less their sequential pricing time, the median of five books.
+# A batch scheduler (here batchtools_local, which stands for Slurm, SGE and
+# the like: future.batchtools::batchtools_slurm etc.) submits each chunk as a
+# job: its overhead is that of writing, starting and collecting the jobs.
+small <- book[c(1, 16), ]
+overhead <- function() {
+    priceBook(small, inputs$process, inputs$leverage)
+    stats::median(replicate(5, system.time(priceBook(small, inputs$process, inputs$leverage))[["elapsed"]]))
+}
+future::plan(future::sequential)
+base <- overhead()
+cat(sprintf("\nper-book overhead over the sequential %.3f s for a book of 2 options:\n", base))
+backends <- list(multisession = function() future::plan(future::multisession, workers = 2))
+if (requireNamespace("future.batchtools", quietly = TRUE)) {
+    backends$batchtools_local <- function() {
+        options(future.cache.path = file.path(tempdir(), "batchtools"))
+        future::plan(future.batchtools::batchtools_local)
+    }
+}
+for (backend in names(backends)) {
+    backends[[backend]]()
+    cat(sprintf("%-17s %6.3f s\n", backend, overhead() - base))
+}
+future::plan(future::sequential)

@@ -7,13 +7,13 @@
 HestonSLVFDMModel(referenceDate, endDate, localVol, hestonProcess, params)
 }
 \arguments{
-\item{referenceDate}{valuation date (a \code{Date}); times count from it in
-years (Actual/365 Fixed).}
+\item{referenceDate}{valuation date (a \code{Date}, a \code{POSIXct} or an ISO string
+such as "2027-06-21"); times count from it in years (Actual/365 Fixed).}
 
 \item{endDate}{last date of the calibration.}
 
 \item{localVol}{the local volatility to reproduce, a function of
-(time, spot) returning one number, or a single number (a constant local
+(time, spot) returning one number, or a positive number (a constant local
 volatility), or a \code{\link[=HestonLocalVolSurface]{HestonLocalVolSurface()}} object (its \code{localVol}).
 A number, a surface object, a \code{\link[=localVolFromGrid]{localVolFromGrid()}} function (and those
 of \code{\link[=localVolFromImpliedVols]{localVolFromImpliedVols()}}) or \code{asLeverageFunction()} of a
@@ -59,8 +59,50 @@ model's: the pricers then read the calibrated surface natively, with no R
 call per value.
 
 The model holds \code{localVol} and the rate functions until it is garbage
-collected. It cannot be saved and restored with the workspace.
+collected. It cannot be saved and restored with the workspace. It prints
+what it was built from and, once calibrated, the range of its leverage
+(see \link{modelSummary}).
 }
+\section{When a calibration goes wrong}{
+ After the call that calibrated
+the model has returned, the model reads its calibrated leverage on its
+own grid and warns if it is not finite (\code{NaN}, infinite) anywhere, or
+leaves the band [0.01, 5] where the spot lies within 3 standard
+deviations of its start (variance: the larger of v0 and theta), naming
+the worst such time and spot. (Chosen by measurement: healthy
+calibrations of a steep index smile stay from 0.47 to 2.4 on their
+whole grid, a mild one on a coarse grid reaches 0.045 and 5.5 only in
+its far wings; a diverging one passes 5 within 3 deviations and reaches
+7.6 by one year.)
+The warning is raised once, in R, after the calibrating call has
+returned, so that under \code{options(warn = 2)} it becomes an R error and
+leaves the calibrated model intact. Prices made with such a leverage
+are not to be trusted: a finite-difference pricer may fail with
+"Interval contains no more
+machine number", or return a number far off the quotes.
+
+Why it happens, and what to try:
+\itemize{
+\item Feller's condition 2 kappa theta >= sigma^2 fails for the scaled vol
+of variance (mixing factor times sigma), as for most Heston fits of
+index smiles: the variance density piles up at 0, where the
+conditional expectation E[v | S = s] that the leverage divides by
+is lost, and the Fokker-Planck leverage grows without bound after a
+while (for such a fit, from about a year at a mixing factor of 1).
+Lower the mixing factor (0.25 to 0.5 are common) so that the scaled
+process satisfies the condition or comes close, or take Heston
+parameters that satisfy it; the printed model shows its Feller ratio.
+\item The grid: a variance grid too coarse for the density near 0, or a
+spot grid that does not reach the wings. Raise "vGrid" and "xGrid",
+keep the "Log" transformation, and raise "tMaxStepsPerYear".
+\item The local volatility itself: \code{NA}, \code{NaN} or 0 in a corner of the
+surface gives a leverage of \code{NaN}. \code{\link[=localVolFromImpliedVols]{localVolFromImpliedVols()}} gives
+a local volatility that is finite and positive everywhere.
+\item The Monte Carlo calibration (\code{\link[=HestonSLVMCModel]{HestonSLVMCModel()}}) stays stable where
+the Fokker-Planck one does not, at the price of noise.
+}
+}
+
 \examples{
 process <- new("HestonProcess", r = function(t) 0.02, q = function(t) 0,
                spot = 100, kappa = 1, theta = 0.04, sigma = 0.3,

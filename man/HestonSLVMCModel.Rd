@@ -7,13 +7,13 @@
 HestonSLVMCModel(referenceDate, endDate, localVol, hestonProcess, params)
 }
 \arguments{
-\item{referenceDate}{valuation date (a \code{Date}); times count from it in
-years (Actual/365 Fixed).}
+\item{referenceDate}{valuation date (a \code{Date}, a \code{POSIXct} or an ISO string
+such as "2027-06-21"); times count from it in years (Actual/365 Fixed).}
 
 \item{endDate}{last date of the calibration.}
 
 \item{localVol}{the local volatility to reproduce, a function of
-(time, spot) returning one number, or a single number (a constant local
+(time, spot) returning one number, or a positive number (a constant local
 volatility), or a \code{\link[=HestonLocalVolSurface]{HestonLocalVolSurface()}} object (its \code{localVol}).
 A number, a surface object, a \code{\link[=localVolFromGrid]{localVolFromGrid()}} function (and those
 of \code{\link[=localVolFromImpliedVols]{localVolFromImpliedVols()}}) or \code{asLeverageFunction()} of a
@@ -39,8 +39,8 @@ set in each bin from the mean variance of its paths.
 }
 \details{
 The random numbers start from a fixed seed, so equal inputs give equal
-leverage functions. Laziness, \code{NaN}, extrapolation and lifetime are as for
-\code{\link[=HestonSLVFDMModel]{HestonSLVFDMModel()}}.
+leverage functions. Laziness, \code{NaN}, extrapolation, lifetime, printing and
+the warning of a calibration gone wrong are as for \code{\link[=HestonSLVFDMModel]{HestonSLVFDMModel()}}.
 }
 \examples{
 process <- new("HestonProcess", r = function(t) 0.02, q = function(t) 0,

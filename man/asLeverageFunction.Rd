@@ -21,7 +21,10 @@ function, and an object with a
 \code{leverageFunction} method (a calibrated SLV model of this package) gives
 that method, bound once. The functions made from a number, a table or a
 calibrated model of this package carry what they stand for, and the pricers
-read it natively, without calling R: the same numbers, many times faster. A bound method costs about 1.25 us a call against
+read it natively, without calling R: the same numbers, many times faster.
+A calibrated model is calibrated here, if it is not yet, so that the check
+of its calibration (see \code{\link[=HestonSLVFDMModel]{HestonSLVFDMModel()}}) runs in R before a pricer
+reads it natively. A bound method costs about 1.25 us a call against
 about 8 us for \code{model$leverageFunction(t, s)}, which looks the method up on
 every call; a pricer calls its leverage some ten thousand times.
 }

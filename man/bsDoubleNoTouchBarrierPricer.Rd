@@ -44,8 +44,11 @@ bsDoubleNoTouchBarrierPricer(
 \item{volatility}{constant volatility.}
 }
 \value{
-For one option, a list with the single entry "value"; for several,
-a data frame with one row per option: the vectorised inputs, then "value".
+A data frame of class "optionPrices", one row per option (so that
+\code{res$value} is the value of a single option): the vectorised inputs, then
+"value". Its \code{print} shows only the inputs that vary from row to row beside
+the results. A row with an \code{NA} input is not priced: its results are \code{NA},
+and one warning names the rows.
 }
 \description{
 Prices European double-barrier options (the double no-touch is a
@@ -59,6 +62,15 @@ so that a call with all thirteen by position is the module's own call.
 \code{barrierLo}, \code{barrierHi}, \code{strike} and \code{maturityDate} may hold several
 values (each of length 1 or of one common length): one option is priced per
 element.
+
+A call that the module's function refuses (an unknown word, an argument of
+the wrong type) gets the module's error; then every argument is checked: a
+date must be a date (a \code{Date}, a \code{POSIXct} or an ISO string such as
+"2027-06-21"; a number is refused), the barriers and the spot finite and
+positive with \code{barrierLo < barrierHi} (and, for a knock-out, the spot
+between them), the strike and the rebate at or above 0, the volatility
+finite and positive (above 5 it looks like a percent: a warning), the
+rates finite (above 1 in absolute value: a warning).
 }
 \examples{
 today <- Sys.Date()

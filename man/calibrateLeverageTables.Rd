@@ -9,7 +9,8 @@ calibrateLeverageTables(
   params,
   times = NULL,
   moneyness = exp(seq(-1, 1, length.out = 41)),
-  referenceDate = Sys.Date()
+  referenceDate = Sys.Date(),
+  stopOnError = FALSE
 )
 }
 \arguments{
@@ -32,10 +33,17 @@ to each row's \code{endDate}.}
 \code{spot}.}
 
 \item{referenceDate}{valuation date of the calibration.}
+
+\item{stopOnError}{\code{FALSE} (the default) calibrates every underlying that
+can be calibrated: one that fails gets \code{NA} in place of its table, its
+error message in the attribute "errors", and one warning gives the count.
+\code{TRUE} stops at the first failure.}
 }
 \value{
 A list of \code{\link[=leverageTable]{leverageTable()}} objects, one per row, named by
-\code{underlyings$underlying} when present.
+\code{underlyings$underlying} when present; \code{NA} for an underlying that
+failed, with the attribute "errors" (a character vector, \code{NA} where the
+calibration succeeded).
 }
 \description{
 Calibrates an SLV model for every row of \code{underlyings} (one underlying per

@@ -53,10 +53,12 @@ model with a \code{leverageFunction} method (see \code{\link[=asLeverageFunction
 "ImplicitEuler" or "ExplicitEuler" (exactly as written).}
 }
 \value{
-For one option, a list with "value", "delta", "gamma", "theta"
-(per year) and "impliedVol" (\code{NaN} when no volatility reproduces the
-value); for several, a data frame with one row per option: the vectorised
-inputs, then those five columns.
+A data frame of class "optionPrices", one row per option (so that
+\code{res$value} is the value of a single option): the vectorised inputs, then
+"value", "delta", "gamma", "theta" (per year) and
+"impliedVol" (\code{NaN} when no volatility reproduces the value). Its \code{print} shows only the inputs that vary from row to row beside
+the results. A row with an \code{NA} input is not priced: its results are \code{NA},
+and one warning names the rows.
 }
 \description{
 Prices European single-barrier options with a rebate by QuantLib's
@@ -69,6 +71,21 @@ with all fourteen by position is the module's own call.
 \code{barrier}, \code{rebate}, \code{barrierType}, \code{strike}, \code{optionType} and
 \code{maturityDate} may hold several values (each of length 1 or of one common
 length): one option is priced per element.
+
+Every argument is checked before anything is priced; a slip is an error
+that names the argument, its value and, for a vectorised argument, the
+rows. Dates are \code{Date}s, \code{POSIXct}s or ISO strings such as "2027-06-21" (a
+number is refused: a day count and a time in years look alike). The
+barrier must be finite and positive, the strike and the rebate at or
+above 0, a leverage given as a number finite and positive, and the grid
+sizes whole numbers of at least 3 time steps, 17 spot and 9 variance
+points: on fewer, a one-year down-and-out call (barrier 90) prices more
+than 1\% away from its price on a grid four times finer
+(\code{bench/minimum-grid.R}). A down barrier at or above the spot, or an up
+barrier at or below it, is refused: the option is knocked out (or in) at
+the start.
+A maturity that is not after today gives the expired result (0) with a
+warning.
 
 The default grid (100 time steps, 100 spot and 50 variance points, no
 damping, "ModifiedCraigSneyd") prices a one-year down-and-out call (strike

@@ -58,8 +58,11 @@ model with a \code{leverageFunction} method (see \code{\link[=asLeverageFunction
 "ImplicitEuler" or "ExplicitEuler" (exactly as written).}
 }
 \value{
-For one option, a list with the single entry "value"; for several,
-a data frame with one row per option: the vectorised inputs, then "value".
+A data frame of class "optionPrices", one row per option (so that
+\code{res$value} is the value of a single option): the vectorised inputs, then
+"value". Its \code{print} shows only the inputs that vary from row to row beside
+the results. A row with an \code{NA} input is not priced: its results are \code{NA},
+and one warning names the rows.
 }
 \description{
 Prices European double knock-out options by QuantLib's finite-difference
@@ -76,6 +79,20 @@ maturity where no barrier was touched, so a "KNOCKOUT" "CASHORNOTHING"
 \code{barrierLo}, \code{barrierHi}, \code{rebate}, \code{strike} and \code{maturityDate} may hold
 several values (each of length 1 or of one common length): one option is
 priced per element.
+
+Every argument is checked before anything is priced; a slip is an error
+that names the argument, its value and, for a vectorised argument, the
+rows. Dates are \code{Date}s, \code{POSIXct}s or ISO strings such as "2027-06-21" (a
+number is refused: a day count and a time in years look alike). The
+barriers must be finite and positive with \code{barrierLo < barrierHi} (and,
+for a knock-out, the spot between them), the strike and the rebate at or
+above 0, a leverage given as a number finite and positive, and the grid
+sizes whole numbers of at least 20 time steps, 17 spot and 10 variance
+points: on fewer, a one-year double no-touch (barriers 80 and 120) prices
+more than 1\% away from its price on a grid four times finer
+(\code{bench/minimum-grid.R}).
+A maturity that is not after today gives the expired result (0) with a
+warning.
 
 The default grid (100 time steps, 100 spot and 50 variance points, no
 damping, "Hundsdorfer", which is stable between two barriers where

@@ -37,12 +37,14 @@ from a model calibrated with the same factor.}
 model with a \code{leverageFunction} method (see \code{\link[=asLeverageFunction]{asLeverageFunction()}}).}
 }
 \value{
-For one option, a list with "value" (the discounted mean payoff)
-and "impliedVol" (\code{NaN} when no volatility reproduces the value, or when
-the option's terms are not those of a forward-start option QuantLib
-accepts: a reset date before today or not before maturity, a moneyness
-not above 0); for several, a data frame with one row per option: the
-vectorised inputs, then those two columns.
+A data frame of class "optionPrices", one row per option (so that
+\code{res$value} is the value of a single option): the vectorised inputs, then
+"value" (the discounted mean payoff) and "impliedVol"
+(\code{NaN} when no volatility reproduces the value, or when the option's
+terms are not those of a forward-start option QuantLib accepts: a reset
+date before today or not before maturity). Its \code{print} shows only the inputs that vary from row to row beside
+the results. A row with an \code{NA} input is not priced: its results are \code{NA},
+and one warning names the rows.
 }
 \description{
 Prices a European forward-start option, whose strike is fixed on the reset
@@ -67,6 +69,15 @@ reset in six months and maturing in a year on the benchmark model of
 \code{\link[=HestonProcess]{HestonProcess()}} (r = 0.02, q = 0.01) is within 0.015 of its value on
 32768 pairs (0.05 volatility points), in about 1.2 s; 1024 pairs halve the
 time for an error of 0.02.
+
+A call that the module's function refuses (an argument of the wrong type,
+a process of another class, a reset or maturity date before the reference
+date, an unknown option type) gets the module's error; then every argument
+is checked: a date must be a date (a \code{Date}, a \code{POSIXct} or an ISO string
+such as "2027-06-21"; a number is refused), \code{moneyness} finite and
+positive, \code{nPaths} a whole number, a leverage given as a number positive.
+A leverage function or rate function that returns a value that is not
+finite ends the call with an error naming the function and the point.
 
 Every time step of every path calls \code{leverageFct} once and each of the two
 rate functions of \code{hestonProcess} twice, so the cost grows with

@@ -67,7 +67,10 @@ L(t, s) of a calibrated model (\code{\link[=HestonSLVFDMModel]{HestonSLVFDMModel
 of a \code{\link[=leverageTable]{leverageTable()}} or of an R function of (t, s), evaluated by
 \code{\link[=leverageSurface]{leverageSurface()}}; \code{plot()} on a leverage table draws it on its own grid.
 \code{plotLocalVol()} draws a local volatility: a \code{\link[=HestonLocalVolSurface]{HestonLocalVolSurface()}}, the
-result of \code{\link[=localVolFromImpliedVols]{localVolFromImpliedVols()}} (on its table's grid by default) or
+result of \code{\link[=localVolFromImpliedVols]{localVolFromImpliedVols()}} (a spline Dupire surface on its
+table's grid by default, an Andreasen-Huge one on 50 times to its last
+maturity by 51 spots over its quoted strikes and a quarter of their
+log-range beyond) or
 an R function of (t, s). The smiles and local volatility slices of
 \code{\link[=localVolFromImpliedVols]{localVolFromImpliedVols()}} are drawn by its own \code{plot} method.
 }

@@ -11,7 +11,8 @@ priceBook(
   ...,
   referenceDate = Sys.Date(),
   leverageGrid = NULL,
-  chunkSize = NULL
+  chunkSize = NULL,
+  stopOnError = FALSE
 )
 }
 \arguments{
@@ -35,11 +36,19 @@ calibrated model given as a leverage is tabulated (see \code{\link[=leverageTabl
 \item{chunkSize}{rows priced by one future, dealt out in turn (the first
 chunk takes rows 1, 1 + k, 1 + 2k, ... of a book split into k chunks);
 by default one chunk per worker of the current plan.}
+
+\item{stopOnError}{\code{FALSE} (the default) prices every row that can be
+priced: a row that fails gets \code{NA} results and its error message in a
+column \code{error}, and one warning gives the count. \code{TRUE} stops at the
+first failure with an error naming the row.}
 }
 \value{
 \code{book} with the results of the pricers added as columns ("value",
 "delta", "gamma", "theta", "impliedVol" for the vanilla pricer), \code{NA}
-where a row's pricer gives no such result.
+where a row's pricer gives no such result; and, if a row failed, the
+column \code{error} (\code{NA} for the rows that were priced). Columns that are
+no argument of any pricer (a trade identifier, a desk) pass through
+unchanged.
 }
 \description{
 Prices every row of \code{book}, a data frame with one option per row, and

@@ -28,6 +28,13 @@ Any other argument list, \code{new()} with no arguments included, is refused
 with the error "no valid constructor available for the argument list".
 An instance cannot be saved and restored with the workspace: its methods
 then fail with "NULL value passed as symbol address".
+
+A module object loaded again, as
+\code{Rcpp::Module("HestonSLVModule", PACKAGE = "Skarvel")}, has the same
+classes and functions, which behave the same. Rcpp then defines the
+classes a second time, in the calling environment; while it does, R's
+methods package reports for each class that it found more than one class
+of that name in its cache.
 }
 \examples{
 skarvelModule()

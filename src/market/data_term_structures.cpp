@@ -1,4 +1,5 @@
 #include "market/data_term_structures.hpp"
+#include "market/finite_value.hpp"
 #include <ql/errors.hpp>
 #include <ql/time/calendars/nullcalendar.hpp>
 #include <ql/time/daycounters/actual365fixed.hpp>
@@ -83,11 +84,11 @@ namespace skarvel {
 
     FunctionLocalVolSurface::FunctionLocalVolSurface(
         const QuantLib::Date& referenceDate,
-        std::function<QuantLib::Real(QuantLib::Time, QuantLib::Real)> f)
-    : FullRangeLocalVolTermStructure(referenceDate), f_(std::move(f)) {}
+        std::function<QuantLib::Real(QuantLib::Time, QuantLib::Real)> f, std::string role)
+    : FullRangeLocalVolTermStructure(referenceDate), f_(std::move(f)), role_(std::move(role)) {}
 
     QuantLib::Volatility FunctionLocalVolSurface::localVolImpl(QuantLib::Time t,
                                                                QuantLib::Real s) const {
-        return f_(t, s);
+        return requireFinite(f_(t, s), role_, t, s);
     }
 }

@@ -9,6 +9,7 @@
 #include "market/full_range_local_vol.hpp"
 #include <ql/termstructures/yieldtermstructure.hpp>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace skarvel {
@@ -85,11 +86,13 @@ namespace skarvel {
         std::vector<QuantLib::Real> values_;
     };
 
-    //! Surface whose value at (t, s) is a native function's.
+    //! Surface whose value at (t, s) is a native function's, refused unless
+    //! finite as the R function's of the same role would be.
     class FunctionLocalVolSurface : public FullRangeLocalVolTermStructure {
       public:
         FunctionLocalVolSurface(const QuantLib::Date& referenceDate,
-                                std::function<QuantLib::Real(QuantLib::Time, QuantLib::Real)> f);
+                                std::function<QuantLib::Real(QuantLib::Time, QuantLib::Real)> f,
+                                std::string role);
 
       protected:
         QuantLib::Volatility localVolImpl(QuantLib::Time t,
@@ -97,6 +100,7 @@ namespace skarvel {
 
       private:
         std::function<QuantLib::Real(QuantLib::Time, QuantLib::Real)> f_;
+        std::string role_;
     };
 }
 

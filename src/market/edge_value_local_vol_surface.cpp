@@ -6,25 +6,26 @@ namespace skarvel {
 
     namespace {
 
-        // QuantLib keeps the grid of a FixedLocalVolSurface protected; a
-        // pointer to a member, formed in a derived class, reads it.
-        struct FixedLocalVolGrid : QuantLib::FixedLocalVolSurface {
-            static const std::vector<QuantLib::Time>&
-            times(const QuantLib::FixedLocalVolSurface& surface) {
-                return surface.*(&FixedLocalVolGrid::times_);
-            }
-            static const std::vector<ext::shared_ptr<std::vector<QuantLib::Real>>>&
-            spots(const QuantLib::FixedLocalVolSurface& surface) {
-                return surface.*(&FixedLocalVolGrid::strikes_);
+        // A pointer to a protected member, formed in a derived class, reads
+        // it on any FixedLocalVolSurface.
+        struct ProtectedGrid : QuantLib::FixedLocalVolSurface {
+            static FixedLocalVolGrid of(const QuantLib::FixedLocalVolSurface& surface) {
+                return {surface.*(&ProtectedGrid::times_),
+                        surface.*(&ProtectedGrid::strikes_),
+                        *(surface.*(&ProtectedGrid::localVolMatrix_))};
             }
         };
+    }
+
+    FixedLocalVolGrid fixedLocalVolGrid(const QuantLib::FixedLocalVolSurface& surface) {
+        return ProtectedGrid::of(surface);
     }
 
     EdgeValueLocalVolSurface::EdgeValueLocalVolSurface(
         ext::shared_ptr<QuantLib::FixedLocalVolSurface> surface)
     : FullRangeLocalVolTermStructure(surface->referenceDate()),
-      surface_(std::move(surface)), times_(FixedLocalVolGrid::times(*surface_)) {
-        for (const auto& spots : FixedLocalVolGrid::spots(*surface_))
+      surface_(std::move(surface)), times_(fixedLocalVolGrid(*surface_).times) {
+        for (const auto& spots : fixedLocalVolGrid(*surface_).spots)
             spotRanges_.emplace_back(spots->front(), spots->back());
     }
 

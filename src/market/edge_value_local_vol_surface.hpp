@@ -11,6 +11,17 @@
 
 namespace skarvel {
 
+    //! The grid of a FixedLocalVolSurface, which QuantLib keeps protected:
+    //! its times, the spots of each time node and the values, one row per
+    //! spot index and one column per time node.
+    struct FixedLocalVolGrid {
+        const std::vector<QuantLib::Time>& times;
+        const std::vector<ext::shared_ptr<std::vector<QuantLib::Real>>>& spots;
+        const QuantLib::Matrix& values;
+    };
+
+    FixedLocalVolGrid fixedLocalVolGrid(const QuantLib::FixedLocalVolSurface& surface);
+
     //! QuantLib's FixedLocalVolSurface (the calibrated leverage of the SLV
     //! models, the tabulated Heston local volatility), with the value at the
     //! edge of the grid wherever the grid ends: in spot beyond each time
@@ -25,6 +36,9 @@ namespace skarvel {
       public:
         explicit EdgeValueLocalVolSurface(
             ext::shared_ptr<QuantLib::FixedLocalVolSurface> surface);
+
+        //! The table read, as QuantLib made it.
+        const QuantLib::FixedLocalVolSurface& table() const { return *surface_; }
 
       protected:
         QuantLib::Volatility localVolImpl(QuantLib::Time t,

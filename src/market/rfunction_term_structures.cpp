@@ -1,4 +1,5 @@
 #include "market/rfunction_term_structures.hpp"
+#include "market/finite_value.hpp"
 #include "module/callback.hpp"
 #include <ql/time/calendars/nullcalendar.hpp>
 #include <ql/time/daycounters/actual365fixed.hpp>
@@ -7,10 +8,10 @@
 namespace skarvel {
 
     ZeroYieldTermStructure::ZeroYieldTermStructure(
-        const QuantLib::Date& referenceDate, Rcpp::Function zeroRate)
+        const QuantLib::Date& referenceDate, Rcpp::Function zeroRate, std::string role)
     : QuantLib::YieldTermStructure(referenceDate, QuantLib::NullCalendar(),
                                    QuantLib::Actual365Fixed()),
-      zeroRate_(std::move(zeroRate)) {}
+      zeroRate_(std::move(zeroRate)), role_(std::move(role)) {}
 
     QuantLib::Date ZeroYieldTermStructure::maxDate() const {
         return QuantLib::Date::maxDate();
@@ -18,15 +19,16 @@ namespace skarvel {
 
     QuantLib::DiscountFactor
     ZeroYieldTermStructure::discountImpl(QuantLib::Time t) const {
-        return std::exp(-callR(zeroRate_, t) * t);
+        return std::exp(-requireFinite(callR(zeroRate_, t), role_, t) * t);
     }
 
     LocalVolSurface::LocalVolSurface(const QuantLib::Date& referenceDate,
-                                     Rcpp::Function surface)
-    : FullRangeLocalVolTermStructure(referenceDate), surface_(std::move(surface)) {}
+                                     Rcpp::Function surface, std::string role)
+    : FullRangeLocalVolTermStructure(referenceDate), surface_(std::move(surface)),
+      role_(std::move(role)) {}
 
     QuantLib::Volatility LocalVolSurface::localVolImpl(QuantLib::Time t,
                                                        QuantLib::Real s) const {
-        return callR(surface_, t, s);
+        return requireFinite(callR(surface_, t, s), role_, t, s);
     }
 }

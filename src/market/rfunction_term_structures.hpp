@@ -1,11 +1,15 @@
 // A yield curve and a local volatility surface whose values come from R
-// functions, one R call per value QuantLib asks for.
+// functions, one R call per value QuantLib asks for. Each knows the role of
+// its function ("rate", "leverage", ...): a value that is not finite (NA,
+// NaN, Inf) ends the computation with an error naming the role and the point,
+// since QuantLib would carry it on into a NaN or a meaningless price.
 
 #ifndef skarvel_market_rfunction_term_structures_hpp
 #define skarvel_market_rfunction_term_structures_hpp
 
 #include "market/full_range_local_vol.hpp"
 #include <ql/termstructures/yieldtermstructure.hpp>
+#include <string>
 
 namespace skarvel {
 
@@ -13,7 +17,7 @@ namespace skarvel {
     class ZeroYieldTermStructure : public QuantLib::YieldTermStructure {
       public:
         ZeroYieldTermStructure(const QuantLib::Date& referenceDate,
-                               Rcpp::Function zeroRate);
+                               Rcpp::Function zeroRate, std::string role);
         QuantLib::Date maxDate() const override;
 
       protected:
@@ -21,13 +25,14 @@ namespace skarvel {
 
       private:
         Rcpp::Function zeroRate_;
+        std::string role_;
     };
 
     //! Surface whose value at (t, s) is the R function f(t, s).
     class LocalVolSurface : public FullRangeLocalVolTermStructure {
       public:
         LocalVolSurface(const QuantLib::Date& referenceDate,
-                        Rcpp::Function surface);
+                        Rcpp::Function surface, std::string role);
 
       protected:
         QuantLib::Volatility localVolImpl(QuantLib::Time t,
@@ -35,6 +40,7 @@ namespace skarvel {
 
       private:
         Rcpp::Function surface_;
+        std::string role_;
     };
 }
 

@@ -50,6 +50,11 @@ namespace skarvel {
         //! Whether the calibration has succeeded.
         bool calibrated() const { return surface_ != nullptr; }
 
+        //! The calibrated surface, null before a calibration has succeeded.
+        ext::shared_ptr<QuantLib::LocalVolTermStructure> surface() const {
+            return surface_;
+        }
+
       private:
         // QuantLib's calibrated leverage is a FixedLocalVolSurface; R and
         // whoever is handed this surface read it with its edge values.

@@ -1,4 +1,5 @@
 #include "module/data_inputs.hpp"
+#include "module/andreasen_huge_routines.hpp"
 #include "module/instance_registry.hpp"
 #include "market/data_term_structures.hpp"
 #include "market/rfunction_term_structures.hpp"
@@ -59,13 +60,17 @@ namespace skarvel {
                 return true;
             }
 
+            //! The whole list.
+            SEXP list() const { return data_; }
+
           private:
             SEXP data_;
         };
 
         template <class TermStructure>
         using Builder = ext::shared_ptr<TermStructure> (*)(const QuantLib::Date&,
-                                                              const DataInput&);
+                                                              const DataInput&,
+                                                              const std::string& role);
 
         template <class TermStructure>
         struct Kind {
@@ -75,7 +80,8 @@ namespace skarvel {
 
         // A flat rate: "rate", one number.
         ext::shared_ptr<QuantLib::YieldTermStructure>
-        flatRateCurve(const QuantLib::Date& referenceDate, const DataInput& data) {
+        flatRateCurve(const QuantLib::Date& referenceDate, const DataInput& data,
+                  const std::string&) {
             double rate;
             if (!data.number("rate", rate))
                 return {};
@@ -86,7 +92,8 @@ namespace skarvel {
         // A zero-rate table: "times" (increasing year fractions) and
         // "rates", as many.
         ext::shared_ptr<QuantLib::YieldTermStructure>
-        zeroRateTableCurve(const QuantLib::Date& referenceDate, const DataInput& data) {
+        zeroRateTableCurve(const QuantLib::Date& referenceDate, const DataInput& data,
+                  const std::string&) {
             std::vector<double> times, rates;
             if (!data.nodes("times", times, 1) || !data.numbers("rates", rates) ||
                 rates.size() != times.size())
@@ -97,7 +104,8 @@ namespace skarvel {
 
         // A constant surface: "value", one number.
         ext::shared_ptr<QuantLib::LocalVolTermStructure>
-        constantSurface(const QuantLib::Date& referenceDate, const DataInput& data) {
+        constantSurface(const QuantLib::Date& referenceDate, const DataInput& data,
+                  const std::string&) {
             double value;
             if (!data.number("value", value))
                 return {};
@@ -107,7 +115,8 @@ namespace skarvel {
         // A table: "times" and "spots" (increasing, two or more each) and
         // "values", the times-by-spots matrix by columns.
         ext::shared_ptr<QuantLib::LocalVolTermStructure>
-        gridSurface(const QuantLib::Date& referenceDate, const DataInput& data) {
+        gridSurface(const QuantLib::Date& referenceDate, const DataInput& data,
+                  const std::string&) {
             std::vector<double> times, spots, values;
             if (!data.nodes("times", times, 2) || !data.nodes("spots", spots, 2) ||
                 !data.numbers("values", values) ||
@@ -121,7 +130,8 @@ namespace skarvel {
         // pointer of the instance, registered under the kind's name.
         template <const char* kind>
         ext::shared_ptr<QuantLib::LocalVolTermStructure>
-        instanceSurface(const QuantLib::Date& referenceDate, const DataInput& data) {
+        instanceSurface(const QuantLib::Date& referenceDate, const DataInput& data,
+                        const std::string& role) {
             SEXP model = data.element("model");
             if (TYPEOF(model) != EXTPTRSXP)
                 return {};
@@ -129,7 +139,21 @@ namespace skarvel {
                 liveInstanceSurface(R_ExternalPtrAddr(model), kind);
             if (surface == nullptr)
                 return {};
-            return ext::make_shared<FunctionLocalVolSurface>(referenceDate, *surface);
+            return ext::make_shared<FunctionLocalVolSurface>(referenceDate, *surface, role);
+        }
+
+        // An Andreasen-Huge calibration (module/andreasen_huge_routines.hpp):
+        // the surface its pointer holds, or one calibrated again from its
+        // quotes, curves and settings; data it cannot calibrate from is left
+        // to the function, which says why.
+        ext::shared_ptr<QuantLib::LocalVolTermStructure>
+        andreasenHugeSurface(const QuantLib::Date&, const DataInput& data,
+                             const std::string&) {
+            try {
+                return andreasenHugeLocalVolFromData(data.list());
+            } catch (const std::exception&) {
+                return {};
+            }
         }
 
         const Kind<QuantLib::YieldTermStructure> curveKinds[] = {
@@ -142,6 +166,7 @@ namespace skarvel {
             {"gridSurface", &gridSurface},
             {calibratedModelKind, &instanceSurface<calibratedModelKind>},
             {hestonLocalVolSurfaceKind, &instanceSurface<hestonLocalVolSurfaceKind>},
+            {"andreasenHuge", &andreasenHugeSurface},
         };
 
         // The native term structure of f's data, or null when f carries no
@@ -149,7 +174,8 @@ namespace skarvel {
         template <class TermStructure, std::size_t N>
         ext::shared_ptr<TermStructure>
         nativeTermStructure(const Kind<TermStructure> (&kinds)[N],
-                            const QuantLib::Date& referenceDate, SEXP f) {
+                            const QuantLib::Date& referenceDate, SEXP f,
+                            const std::string& role) {
             static SEXP attribute = Rf_install("skarvelData");
             SEXP data = Rf_getAttrib(f, attribute);
             if (TYPEOF(data) != VECSXP)
@@ -161,22 +187,24 @@ namespace skarvel {
                 return {};
             for (const auto& entry : kinds)
                 if (std::strcmp(CHAR(STRING_ELT(kind, 0)), entry.name) == 0)
-                    return entry.build(referenceDate, input);
+                    return entry.build(referenceDate, input, role);
             return {};
         }
     }
 
     ext::shared_ptr<QuantLib::YieldTermStructure>
-    rateCurve(const QuantLib::Date& referenceDate, const Rcpp::Function& r) {
-        if (auto curve = nativeTermStructure(curveKinds, referenceDate, r))
+    rateCurve(const QuantLib::Date& referenceDate, const Rcpp::Function& r,
+              const std::string& role) {
+        if (auto curve = nativeTermStructure(curveKinds, referenceDate, r, role))
             return curve;
-        return ext::make_shared<ZeroYieldTermStructure>(referenceDate, r);
+        return ext::make_shared<ZeroYieldTermStructure>(referenceDate, r, role);
     }
 
     ext::shared_ptr<QuantLib::LocalVolTermStructure>
-    localVolSurface(const QuantLib::Date& referenceDate, const Rcpp::Function& f) {
-        if (auto surface = nativeTermStructure(surfaceKinds, referenceDate, f))
+    localVolSurface(const QuantLib::Date& referenceDate, const Rcpp::Function& f,
+                    const std::string& role) {
+        if (auto surface = nativeTermStructure(surfaceKinds, referenceDate, f, role))
             return surface;
-        return ext::make_shared<LocalVolSurface>(referenceDate, f);
+        return ext::make_shared<LocalVolSurface>(referenceDate, f, role);
     }
 }

@@ -11,16 +11,22 @@
 
 #include <ql/termstructures/volatility/equityfx/localvoltermstructure.hpp>
 #include <ql/termstructures/yieldtermstructure.hpp>
+#include <string>
 
 namespace skarvel {
 
-    //! The zero-rate curve of the R function r(t), times from referenceDate.
+    //! The zero-rate curve of the R function r(t), times from referenceDate;
+    //! `role` ("rate", "dividend yield") names r in the error for a value
+    //! that is not finite.
     ext::shared_ptr<QuantLib::YieldTermStructure>
-    rateCurve(const QuantLib::Date& referenceDate, const Rcpp::Function& r);
+    rateCurve(const QuantLib::Date& referenceDate, const Rcpp::Function& r,
+              const std::string& role);
 
-    //! The local volatility or leverage surface of the R function f(t, s).
+    //! The surface of the R function f(t, s); `role` ("leverage", "local
+    //! volatility") names f in the error for a value that is not finite.
     ext::shared_ptr<QuantLib::LocalVolTermStructure>
-    localVolSurface(const QuantLib::Date& referenceDate, const Rcpp::Function& f);
+    localVolSurface(const QuantLib::Date& referenceDate, const Rcpp::Function& f,
+                    const std::string& role);
 }
 
 #endif

@@ -50,8 +50,8 @@ namespace skarvel {
         parameters.rho = readSlot<double>(process, "rho");
         parameters.v0 = readSlot<double>(process, "v0");
 
-        const auto dividendYield = rateCurve(referenceDate, q);
-        const auto riskFreeRate = rateCurve(referenceDate, r);
+        const auto dividendYield = rateCurve(referenceDate, q, "dividend yield");
+        const auto riskFreeRate = rateCurve(referenceDate, r, "rate");
         return makeHestonModel(riskFreeRate, dividendYield, parameters);
     }
 
@@ -66,7 +66,7 @@ namespace skarvel {
                                               const Rcpp::Function& localVol,
                                               const Rcpp::S4& hestonProcess) {
         QuantLib::Handle<QuantLib::LocalVolTermStructure> surface(
-            localVolSurface(referenceDate, localVol));
+            localVolSurface(referenceDate, localVol, "local volatility"));
         const SLVMarket market = slvMarketFromProcess(referenceDate, hestonProcess);
         QuantLib::Handle<QuantLib::HestonModel> model(market.hestonModel);
         return {surface, model, market.mixingFactor};

@@ -32,7 +32,7 @@ namespace skarvel {
             const auto exercise = toExercise(exerciseType, maturityDate);
             const auto type = toOptionType(optionType);
             const auto payoff = ext::make_shared<QuantLib::PlainVanillaPayoff>(type, strike);
-            const auto leverage = localVolSurface(referenceDate, leverageFct);
+            const auto leverage = localVolSurface(referenceDate, leverageFct, "leverage");
             const auto scheme = fdmSchemeFromName(fdmScheme);
             const auto market = slvMarketFromProcess(referenceDate, hestonProcess);
             const auto fd = checkedFdSettings(tGrid, xGrid, vGrid, dampingSteps, scheme);
@@ -46,7 +46,7 @@ namespace skarvel {
         unsigned int nPaths, Rcpp::S4 hestonProcess, Rcpp::Function leverageFct) {
         return guardedEntry([&] {
             const auto market = slvMarketFromProcess(referenceDate, hestonProcess);
-            const auto leverage = localVolSurface(referenceDate, leverageFct);
+            const auto leverage = localVolSurface(referenceDate, leverageFct, "leverage");
             const auto results =
                 priceForwardStartOption(referenceDate, moneyness, resetDate, optionType,
                                         maturityDate, nPaths, market, leverage);
@@ -66,7 +66,7 @@ namespace skarvel {
             const auto type = toOptionType(optionType);
             const auto payoff = ext::make_shared<QuantLib::PlainVanillaPayoff>(type, strike);
             const auto kind = toBarrierType(barrierType);
-            const auto leverage = localVolSurface(referenceDate, leverageFct);
+            const auto leverage = localVolSurface(referenceDate, leverageFct, "leverage");
             const auto scheme = fdmSchemeFromName(fdmScheme);
             const auto market = slvMarketFromProcess(referenceDate, hestonProcess);
             const auto fd = checkedFdSettings(tGrid, xGrid, vGrid, dampingSteps, scheme);
@@ -86,7 +86,7 @@ namespace skarvel {
             const auto exercise = ext::make_shared<QuantLib::EuropeanExercise>(maturityDate);
             const auto payoff = toPayoff(optionType, payoffType, strike);
             const auto kind = toDoubleBarrierType(barrierType);
-            const auto leverage = localVolSurface(referenceDate, leverageFct);
+            const auto leverage = localVolSurface(referenceDate, leverageFct, "leverage");
             const auto scheme = fdmSchemeFromName(fdmScheme);
             const auto market = slvMarketFromProcess(referenceDate, hestonProcess);
             const auto fd = checkedFdSettings(tGrid, xGrid, vGrid, dampingSteps, scheme);

@@ -1,15 +1,19 @@
-// The .Call routines of the library, registered with R when it is loaded.
-// The module's boot function and the version entry are found by name, so
-// dynamic lookup stays on for them.
+// The library's .Call routines, registered with R. The module's boot function
+// and the version entry are found by name, so dynamic lookup stays on.
 
+#include "module/andreasen_huge_routines.hpp"
+#include "module/leverage_grid_routines.hpp"
 #include "module/threads.hpp"
 #include "module/worker_sockets.hpp"
 #include <R_ext/Rdynload.h>
 
 namespace {
     const R_CallMethodDef callRoutines[] = {
-        {"skarvel_setOpenMPThreads", reinterpret_cast<DL_FUNC>(&skarvel::setOpenMPThreads), 1},
-        {"skarvel_setTcpNoDelay", reinterpret_cast<DL_FUNC>(&skarvel::setTcpNoDelay), 1},
+        {"Skarvel_andreasenHugeLocalVol", (DL_FUNC)&Skarvel_andreasenHugeLocalVol, 1},
+        {"Skarvel_andreasenHugeValues", (DL_FUNC)&Skarvel_andreasenHugeValues, 4},
+        {"Skarvel_calibratedLeverageGrid", (DL_FUNC)&Skarvel_calibratedLeverageGrid, 2},
+        {"Skarvel_setOpenMPThreads", (DL_FUNC)&skarvel::setOpenMPThreads, 1},
+        {"Skarvel_setTcpNoDelay", (DL_FUNC)&skarvel::setTcpNoDelay, 1},
         {nullptr, nullptr, 0}};
 }
 

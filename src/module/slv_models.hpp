@@ -45,6 +45,11 @@ namespace skarvel {
             return guardedEntry([&] { return (*leverage_)(t, s); });
         }
 
+        //! The calibrated leverage surface, null until calibrated.
+        ext::shared_ptr<QuantLib::LocalVolTermStructure> calibratedLeverage() const {
+            return leverage_->surface();
+        }
+
       private:
         using Leverage = LazyLeverage<typename Calibration::Model>;
         std::shared_ptr<const Leverage> leverage_;

@@ -394,9 +394,9 @@ fuzzCombinationCases <- function(entries = fuzzEntries()) {
 }
 
 # The module object itself: its raw functions with wrong arguments or too few
-# or too many, its classes with wrong argument counts, and the exported R
-# helpers. (A raw class instance made without arguments is shown in
-# test-module.R.)
+# or too many, its classes with wrong argument counts, the classes of the
+# module loaded again, and the exported R helpers. (A raw class instance of
+# the package's module made without arguments is shown in test-module.R.)
 fuzzModuleCases <- function(entries = fuzzEntries()) {
     module <- skarvelModule()
     raw <- c("hestonSLVOptionPricer_", "hestonSLVBarrierPricer_",
@@ -420,13 +420,28 @@ fuzzModuleCases <- function(entries = fuzzEntries()) {
                    "HestonLocalVolSurface"))
         cases <- c(cases, list(fuzzCase(sprintf("%s(first argument only)", name), TRUE,
                                         getExportedValue("Skarvel", name), list(today()))))
-    for (className in c("HestonSLVMCModel", "HestonSLVFDMModel", "HestonLocalVolSurface")) {
+    methodOf <- c(HestonSLVMCModel = "leverageFunction", HestonSLVFDMModel = "leverageFunction",
+                  HestonLocalVolSurface = "localVol")
+    # An instance of the module loaded again, as a user would, from the top
+    # level, and its method's value.
+    newFromModuleLoadedAgain <- function(className, ...) {
+        again <- suppressMessages(Rcpp::Module("HestonSLVModule", PACKAGE = "Skarvel",
+                                               mustStart = TRUE))
+        instance <- new(do.call("$", list(again, className)), ...)
+        do.call("$", list(instance, methodOf[[className]]))(0.05, 100)
+    }
+    for (className in names(methodOf)) {
         generator <- do.call("$", list(module, className))
         cases <- c(cases, list(
             fuzzCase(sprintf("raw new(%s, 1)", className), TRUE, methods::new,
                      list(generator, 1)),
             fuzzCase(sprintf("raw new(%s) with 6 arguments", className), TRUE, methods::new,
-                     c(list(generator), as.list(1:6)))))
+                     c(list(generator), as.list(1:6))),
+            fuzzCase(sprintf("raw new(%s) of the module loaded again", className),
+                     !isTRUE(entries[[className]]$slow), newFromModuleLoadedAgain,
+                     c(list(className), unname(entries[[className]]$args))),
+            fuzzCase(sprintf("raw new(%s) without arguments, of the module loaded again",
+                             className), TRUE, newFromModuleLoadedAgain, list(className))))
     }
     rHelpers <- list(
         "HestonProcess(spot = NA)" = list(HestonProcess, list(spot = NA)),
@@ -501,6 +516,21 @@ fuzzModuleCases <- function(entries = fuzzEntries()) {
         "localVolFromImpliedVols(matrix of wrong shape)" =
             list(localVolFromImpliedVols, list(today(), today() + 30, c(90, 110),
                                                matrix(0.2, 3, 3), spot = 100)),
+        "localVolFromImpliedVols(quotes with NaN strike)" =
+            list(localVolFromImpliedVols,
+                 list(today(), data.frame(maturity = today() + c(30, 30), strike = c(90, NaN),
+                                          impliedVol = 0.2), spot = 100)),
+        "localVolFromImpliedVols(nGridPoints huge)" =
+            list(localVolFromImpliedVols,
+                 list(today(), data.frame(maturity = today() + c(30, 30), strike = c(90, 110),
+                                          impliedVol = 0.2), spot = 100, nGridPoints = 1e9)),
+        "impliedVolQuotes(maturity 'x')" = list(impliedVolQuotes, list("x", 100, 0.2)),
+        "hestonImpliedVolQuotes(list as process)" =
+            list(hestonImpliedVolQuotes, list(today(), today() + 30, 100, list())),
+        "repricingReport(NULL)" = list(repricingReport, list(NULL)),
+        "repricingReport(function without market)" =
+            list(repricingReport, list(function(t, s) 0.2,
+                                       impliedVolQuotes(today() + 30, 100, 0.2))),
         "bsDoubleNoTouchBarrierPricer(missing spot)" =
             list(bsDoubleNoTouchBarrierPricer, list(barrierLo = 80, barrierHi = 120,
                                                     maturityDate = today() + 30,

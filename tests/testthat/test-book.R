@@ -68,7 +68,9 @@ test_that("a book of several underlyings takes each one's process and leverage",
     leverages <- list(A = 1, B = skewLeverage)
     priced <- priceBook(book, processes, leverages, xGrid = 40, vGrid = 20)
     for (u in c("A", "B")) {
-        alone <- priceBook(data.frame(lapply(book[book$underlying == u, -1], as.vector)),
+        labels <- lapply(book[book$underlying == u, -1], function(column)
+            if (is.factor(column)) as.character(column) else column)
+        alone <- priceBook(data.frame(labels, stringsAsFactors = FALSE),
                            processes[[u]], leverages[[u]], xGrid = 40, vGrid = 20)
         expect_identical(priced[priced$underlying == u, "value"], alone$value)
     }
@@ -110,7 +112,7 @@ test_that("a book refuses what it cannot price, naming the culprit", {
                          maturityDate = c(today() + 30, today() - 30)),
              message = "maturityDate is given both"),
         list(args = list(transform(rbind(book, book), optionType = c("CALL", "STRADDLE")),
-                         hestonProcess(), xGrid = 40, vGrid = 20),
+                         hestonProcess(), xGrid = 40, vGrid = 20, stopOnError = TRUE),
              message = "row 2 (hestonSLVOptionPricer): unknown option type"))
     for (case in cases) {
         condition <- conditionOf(do.call(priceBook, case$args))
@@ -124,4 +126,36 @@ test_that("a book refuses what it cannot price, naming the culprit", {
         priceBook(book, fellerProcess(), model, leverageGrid = grid, xGrid = 40, vGrid = 20),
         priceBook(book, fellerProcess(), leverageTable(model, grid$times, grid$spots),
                   xGrid = 40, vGrid = 20))
+})
+
+test_that("columns no pricer takes pass through; a failing row fails alone", {
+    book <- data.frame(trade = c("T1", "T2", "T3"), desk = "fx", strike = c(100, -110, NA),
+                       maturityDate = today() + 91, stringsAsFactors = FALSE)
+    grid <- list(xGrid = 40, vGrid = 20)
+    # before: "column trade is not an argument of hestonSLVOptionPricer", and
+    # a value of 208.4 for the strike of -110
+    expect_warning(priced <- do.call(priceBook, c(list(book, hestonProcess()), grid)),
+                   "2 of 3 rows of the book failed (rows 2, 3)", fixed = TRUE)
+    expect_identical(priced[names(book)], book)
+    alone <- do.call(hestonSLVOptionPricer, c(list(strike = 100, maturityDate = today() + 91,
+                                                   hestonProcess = hestonProcess()), grid))
+    expect_identical(priced$value[1], alone$value)
+    expect_true(all(is.na(priced[2:3, c("value", "delta", "impliedVol")])))
+    expect_identical(priced$error[1], NA_character_)
+    expect_identical(priced$error[2], "strike must be a finite number at or above 0, not -110")
+    expect_match(priced$error[3], "missing: strike$")
+    # A book whose rows all price has no error column.
+    expect_false("error" %in% names(do.call(priceBook, c(list(book[1, ], hestonProcess()),
+                                                         grid))))
+    expect_error(do.call(priceBook, c(list(book, hestonProcess()), grid, stopOnError = TRUE)),
+                 "row 2 (hestonSLVOptionPricer): strike must be", fixed = TRUE)
+})
+
+test_that("a batch-scheduler backend prices the same book as the sequential plan", {
+    skip_if_not_installed("future.batchtools")
+    sequential <- priceMixedBook()
+    oldOptions <- options(future.cache.path = file.path(tempdir(), "batchtools"))
+    oldPlan <- future::plan(future.batchtools::batchtools_local)
+    on.exit({ future::plan(oldPlan); options(oldOptions) }, add = TRUE)
+    expect_identical(priceMixedBook(chunkSize = 3), sequential)
 })

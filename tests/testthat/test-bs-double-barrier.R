@@ -5,8 +5,8 @@
 doubleBarrier <- function(barrierType = "KNOCKOUT", optionType = "CALL",
                           payoffType = "PLAINVANILLA", barriers = c(50, 150),
                           maturityDate = today() + 365, r = 0.1, q = 0, vol = 0.15,
-                          strike = 100, rebate = 0) {
-    bsDoubleNoTouchBarrierPricer(today(), barriers[1], barriers[2], rebate, barrierType,
+                          strike = 100, rebate = 0, pricer = bsDoubleNoTouchBarrierPricer) {
+    pricer(today(), barriers[1], barriers[2], rebate, barrierType,
                                  strike, optionType, payoffType, maturityDate, 100,
                                  q * 0.25, r * 0.25, vol * 0.5)
 }
@@ -33,14 +33,16 @@ test_that("knock-in and knock-out vanillas add up to the vanilla", {
 })
 
 test_that("the result list has exactly one element, value", {
-    result <- doubleBarrier()
+    result <- doubleBarrier(pricer = skarvelModule()$bsDoubleNoTouchBarrierPricer)
     expect_identical(names(result), "value")
     expect_length(result$value, 1)
 })
 
 test_that("an expired option is worth nothing", {
     for (payoff in c("PLAINVANILLA", "CASHORNOTHING")) {
-        expect_identical(doubleBarrier(payoffType = payoff, maturityDate = today())$value, 0)
+        expect_warning(expired <- doubleBarrier(payoffType = payoff, maturityDate = today()),
+                       "is not after today: expired")
+        expect_identical(expired$value, 0)
     }
 })
 

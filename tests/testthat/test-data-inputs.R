@@ -35,7 +35,7 @@ dataPricers <- list(
         tGrid = 10, xGrid = 40, vGrid = 10),
     doubleNoTouch = function(process, lev) hestonSLVDoubleNoTouchBarrierPricer(
         barrierLo = 80, barrierHi = 125, maturityDate = today() + 182,
-        hestonProcess = process, leverageFct = lev, tGrid = 10, xGrid = 40, vGrid = 10),
+        hestonProcess = process, leverageFct = lev, tGrid = 20, xGrid = 40, vGrid = 10),
     forwardStart = function(process, lev) hestonSLVForwardOptionPricer(
         resetDate = today() + 60, maturityDate = today() + 182, nPaths = 64,
         hestonProcess = process, leverageFct = lev))

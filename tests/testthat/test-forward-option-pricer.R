@@ -5,8 +5,9 @@
 # stated against the error measured at its path count and maturity.
 
 forwardPrice <- function(moneyness, resetDate, optionType, maturityDate, nPaths,
-                         process, leverage = unitLeverage, referenceDate = today()) {
-    hestonSLVForwardOptionPricer(referenceDate, moneyness, resetDate, optionType,
+                         process, leverage = unitLeverage, referenceDate = today(),
+                         pricer = hestonSLVForwardOptionPricer) {
+    pricer(referenceDate, moneyness, resetDate, optionType,
                                  maturityDate, nPaths, process, leverage)
 }
 
@@ -102,8 +103,10 @@ test_that("terms QuantLib's forward option refuses leave the simulated value", {
         list(what = "reset after the maturity", moneyness = 0.9, reset = 60,
              maturity = 30, expected = NA))
     for (case in cases) {
+        # the module's own function: the named one refuses a moneyness not above 0
         result <- forwardPrice(case$moneyness, today() + case$reset, "CALL",
-                               today() + case$maturity, 64, process)
+                               today() + case$maturity, 64, process,
+                               pricer = skarvelModule()$hestonSLVForwardOptionPricer)
         expect_true(is.nan(result$impliedVol), label = case$what)
         expect_true(is.finite(result$value), label = case$what)
         if (!is.na(case$expected))
@@ -159,7 +162,8 @@ test_that("the pricer's failures are R errors with their causes' messages", {
                                             function(t, s) stop("no leverage here")),
              class = "Rcpp::eval_error", message = "no leverage here"))
     for (case in cases) {
-        condition <- conditionOf(case$call())
+        # (a maturity of today also warns that the option has expired)
+        condition <- conditionOf(suppressWarnings(case$call()))
         expect_s3_class(condition, case$class)
         expect_match(conditionMessage(condition), case$message, fixed = TRUE,
                      label = case$what)

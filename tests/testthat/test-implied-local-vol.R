@@ -11,6 +11,17 @@ hestonQuotes <- function(process, days, strikes) {
     matrix(priced$impliedVol, length(days), byrow = TRUE)
 }
 
+# The table of the first releases, 10 steps per maturity interval by 61 spots,
+# to which some figures below refer.
+oldDefaultTimes <- function(maturityTimes) {
+    starts <- c(0, maturityTimes[-length(maturityTimes)])
+    unlist(Map(function(a, b) a + (b - a) * seq_len(10) / 10, starts, maturityTimes))
+}
+oldDefaultSpots <- function(strikes) {
+    margin <- log(max(strikes) / min(strikes)) / 4
+    exp(seq(log(min(strikes)) - margin, log(max(strikes)) + margin, length.out = 61))
+}
+
 test_that("a flat implied volatility gives a flat local volatility equal to it", {
     strikes <- c(70, 90, 100, 110, 140)
     markets <- list(
@@ -19,7 +30,8 @@ test_that("a flat implied volatility gives a flat local volatility equal to it",
     for (market in names(markets)) {
         surface <- do.call(localVolFromImpliedVols,
                            c(list(today(), today() + c(30, 91, 365), strikes,
-                                  matrix(0.25, 3, 5)), markets[[market]]))
+                                  matrix(0.25, 3, 5)), markets[[market]],
+                             method = "splineDupire"))
         expect_equal(range(surface$localVols), c(0.25, 0.25), tolerance = 1e-12,
                      label = market)
         expect_equal(surface$localVol(c(0.001, 0.5, 3), c(1, 100, 1e4)), rep(0.25, 3),
@@ -44,7 +56,9 @@ test_that("the table holds Dupire's formula in strike of the interpolated call p
     k <- log(strikes / 100)
     vols <- t(sapply(days / 365, function(t) 0.25 - 0.1 * k / sqrt(t) + 0.1 * k^2))
     surface <- localVolFromImpliedVols(today(), today() + days, strikes, vols,
-                                       spot = 100, r = r, q = q)
+                                       spot = 100, r = r, q = q, method = "splineDupire",
+                                       times = oldDefaultTimes(days / 365),
+                                       spots = oldDefaultSpots(strikes))
     call <- function(t, strike) {
         forward <- 100 * exp((r - q) * t)
         exp(-r * t) * blackScholesCall(forward, strike, t, surface$impliedVol(t, strike))
@@ -73,7 +87,8 @@ test_that("the local volatility of Heston quotes is the Heston local volatility"
     days <- c(10, 20, 30)
     strikes <- seq(85, 115, by = 5)
     surface <- localVolFromImpliedVols(today(), today() + days, strikes,
-                                       hestonQuotes(process, days, strikes), process)
+                                       hestonQuotes(process, days, strikes), process,
+                                       method = "splineDupire")
     heston <- fellerLocalVol30()$localVol
     times <- c(14, 21, 28) / 365
     spots <- c(90, 95, 100, 105, 110)
@@ -92,7 +107,8 @@ test_that("SLV calibrated to the local volatility of the quotes reprices them", 
     strikes <- seq(85, 115, by = 5)
     k <- log(strikes / 100)
     quotes <- t(sapply(days / 365, function(t) 0.22 - 0.2 * k + 0.6 * k^2 - 0.05 * t))
-    surface <- localVolFromImpliedVols(today(), today() + days, strikes, quotes, process)
+    surface <- localVolFromImpliedVols(today(), today() + days, strikes, quotes, process,
+                                       method = "splineDupire")
     model <- HestonSLVFDMModel(today(), today() + max(days), surface$localVol, process,
                                fdmParams())
     options <- expand.grid(strike = strikes, days = days)
@@ -110,13 +126,15 @@ test_that("quotes with calendar arbitrage are refused, naming maturity and strik
     vols <- matrix(0.2, 3, 3)
     # Total variance at 100 falls from 60 to 90 days: 0.2^2 * 60 > 0.16^2 * 90.
     vols[3, 2] <- 0.16
-    expect_error(localVolFromImpliedVols(today(), maturities, strikes, vols, spot = 100),
+    expect_error(localVolFromImpliedVols(today(), maturities, strikes, vols, spot = 100,
+                                         method = "splineDupire"),
                  sprintf("calendar arbitrage.*from maturity %s to maturity %s at strike 100",
                          format(maturities[2]), format(maturities[3])))
     # A higher quote of the earlier maturity is refused alike.
     vols <- matrix(0.2, 3, 3)
     vols[1, 3] <- 0.3
-    expect_error(localVolFromImpliedVols(today(), maturities, strikes, vols, spot = 100),
+    expect_error(localVolFromImpliedVols(today(), maturities, strikes, vols, spot = 100,
+                                         method = "splineDupire"),
                  sprintf("from maturity %s to maturity %s at strike 110",
                          format(maturities[1]), format(maturities[2])))
 })
@@ -133,7 +151,9 @@ test_that("the floor and the cap are applied where the local variance leaves the
         surface <- withCallingHandlers(
             localVolFromImpliedVols(today(), today() + c(30, 60), c(90, 110),
                                     rbind(c(0.2, 0.2), c(laterVol, laterVol)),
-                                    spot = 100),
+                                    spot = 100, method = "splineDupire",
+                                    times = oldDefaultTimes(c(30, 60) / 365),
+                                    spots = oldDefaultSpots(c(90, 110))),
             warning = function(w) {
                 warnings <<- c(warnings, conditionMessage(w))
                 invokeRestart("muffleWarning")
@@ -165,13 +185,14 @@ test_that("impossible quotes and markets are refused with a sentence naming the 
     expect_match(call(spot = -1), "spot must be a single positive number")
     expect_match(call(spot = NULL), "give the spot and rate curves")
     expect_match(call(hestonProcess = list(spot = 100)), "hestonProcess must be a HestonProcess")
-    expect_match(call(volFloor = 0.5, volCap = 0.4), "0 < volFloor < volCap")
+    expect_match(call(volFloor = 0.5, volCap = 0.4, method = "splineDupire"),
+                 "0 < volFloor < volCap")
 })
 
 test_that("print and plot show the surface", {
     surface <- localVolFromImpliedVols(today(), today() + c(30, 91), c(90, 100, 110),
                                        rbind(c(0.22, 0.2, 0.19), c(0.21, 0.2, 0.195)),
-                                       spot = 100)
+                                       spot = 100, method = "splineDupire")
     expect_output(print(surface), "Dupire local volatility from implied volatilities")
     file <- tempfile(fileext = ".pdf")
     grDevices::pdf(file)

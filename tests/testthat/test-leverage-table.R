@@ -100,6 +100,26 @@ test_that("calibrating two underlyings on two workers equals calibrating each al
         times <- seq(0, yearFraction(today(), underlyings$endDate[i]), length.out = 26)
         expect_identical(tables[[i]], leverageTable(model, times, underlyings$spot[i] * moneyness))
     }
+    # The same tables from a batch scheduler (here its local stand-in).
+    if (requireNamespace("future.batchtools", quietly = TRUE)) {
+        oldOptions <- options(future.cache.path = file.path(tempdir(), "batchtools"))
+        future::plan(future.batchtools::batchtools_local)
+        expect_identical(calibrateLeverageTables(underlyings, mcParams(), moneyness = moneyness),
+                         tables)
+        future::plan(future::sequential)
+        options(oldOptions)
+    }
+    # An underlying that cannot be calibrated fails alone, or stops the call.
+    broken <- transform(underlyings, kappa = c(1, -1))
+    expect_warning(partial <- calibrateLeverageTables(broken, mcParams(), moneyness = moneyness),
+                   "1 of 2 underlyings failed (row 2)", fixed = TRUE)
+    expect_identical(partial$ABC, tables$ABC)
+    expect_identical(partial$XYZ, NA)
+    expect_match(attr(partial, "errors")[["XYZ"]], "slot \"kappa\" must be positive")
+    expect_true(is.na(attr(partial, "errors")[["ABC"]]))
+    expect_error(calibrateLeverageTables(broken, mcParams(), moneyness = moneyness,
+                                         stopOnError = TRUE),
+                 "underlying 2: ")
     expect_error(calibrateLeverageTables(underlyings[, -1:-2], mcParams()),
                  "underlyings needs the columns spot")
     expect_error(calibrateLeverageTables(underlyings, fellerProcess()),

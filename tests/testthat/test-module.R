@@ -30,20 +30,22 @@ test_that("every module function has an R function of the same name and arity", 
     }
 })
 
-test_that("the library exports its two entry points and its init, and registers only .Call routines", {
+test_that("the library exports its two entry points and registers its .Call routines", {
     dll <- getLoadedDLLs()[["Skarvel"]]
     routines <- getDLLRegisteredRoutines(dll)
-    expect_true(all(lengths(routines[c(".C", ".Fortran", ".External")]) == 0))
+    expect_setequal(names(routines$.Call),
+                    c("Skarvel_andreasenHugeLocalVol", "Skarvel_andreasenHugeValues",
+                      "Skarvel_calibratedLeverageGrid", "Skarvel_setOpenMPThreads",
+                      "Skarvel_setTcpNoDelay"))
+    expect_length(c(routines$.C, routines$.Fortran, routines$.External), 0)
     expect_true(is.loaded("Skarvel_getQuantLibVersion", PACKAGE = "Skarvel"))
     expect_true(is.loaded("_rcpp_module_boot_HestonSLVModule", PACKAGE = "Skarvel"))
     skip_if(!nzchar(Sys.which("nm")), "nm is not installed")
     symbols <- system2("nm", c("-D", "--defined-only", shQuote(dll[["path"]])), stdout = TRUE)
     functions <- sub(".* T ", "", grep(" T ", symbols, value = TRUE))
+    # and R's initialisation entry, which registers the routines
     expect_setequal(functions, c("Skarvel_getQuantLibVersion", "_rcpp_module_boot_HestonSLVModule",
                                  "R_init_Skarvel"))
-    # The routines are found through the registration table only.
-    expect_gt(length(routines$.Call), 0)
-    expect_false(any(names(routines$.Call) %in% functions))
 })
 
 test_that("the version entry gives QuantLib's version string", {
@@ -106,23 +108,98 @@ test_that("extra arguments are refused", {
 
 test_that("a raw module class refuses new() without arguments, as any other wrong argument list", {
     # Rcpp alone makes an empty instance there, whose first method call
-    # aborts R: run it in a child process.
-    outcomes <- inChildProcess(function() {
-        module <- skarvelModule()
+    # aborts R: run it in a child process, for the package's module object and
+    # for one loaded again, at the top level as a user would.
+    outcomes <- inChildProcess(function() evalq({
+        modules <- list(package = skarvelModule(),
+                        again = suppressMessages(Rcpp::Module("HestonSLVModule",
+                                                              PACKAGE = "Skarvel",
+                                                              mustStart = TRUE)))
         refusal <- function(expr) tryCatch({ expr; "no error" }, error = function(e)
             list(class = class(e), message = conditionMessage(e)))
-        lapply(c(HestonSLVMCModel = "HestonSLVMCModel", HestonSLVFDMModel = "HestonSLVFDMModel",
-                 HestonLocalVolSurface = "HestonLocalVolSurface"), function(name) {
-            generator <- do.call("$", list(module, name))
-            list(none = refusal(new(generator)), one = refusal(new(generator, 1)))
-        })
-    })
+        lapply(modules, function(module)
+            lapply(c(HestonSLVMCModel = "HestonSLVMCModel",
+                     HestonSLVFDMModel = "HestonSLVFDMModel",
+                     HestonLocalVolSurface = "HestonLocalVolSurface"), function(name) {
+                generator <- do.call("$", list(module, name))
+                list(none = refusal(new(generator)), one = refusal(new(generator, 1)),
+                     generator = refusal(generator@generator$new()))
+            }))
+    }, globalenv()))
     refused <- list(class = c("std::range_error", "C++Error", "error", "condition"),
                     message = "no valid constructor available for the argument list")
-    for (name in names(outcomes)) {
-        expect_identical(outcomes[[name]]$none, refused, label = paste("new() of", name))
-        expect_identical(outcomes[[name]]$one, refused, label = paste("new(, 1) of", name))
+    expect_named(outcomes, c("package", "again"))
+    for (loaded in names(outcomes)) {
+        for (name in names(outcomes[[loaded]])) {
+            label <- function(call) sprintf("%s of %s (%s module)", call, name, loaded)
+            expect_identical(outcomes[[loaded]][[name]]$none, refused, label = label("new()"))
+            expect_identical(outcomes[[loaded]][[name]]$one, refused, label = label("new(, 1)"))
+            expect_identical(outcomes[[loaded]][[name]]$generator, refused,
+                             label = label("$new()"))
+        }
     }
+})
+
+test_that("a module object loaded again builds the same instances as the package's", {
+    # Its classes aborted R at construction: run it in a child process, at the
+    # top level as a user would (the class is looked up from there), and price
+    # there afterwards.
+    outcome <- inChildProcess(function() evalq({
+        process <- HestonProcess(spot = 100, kappa = 1, theta = 0.04, sigma = 0.3,
+                                 rho = -0.5, v0 = 0.04)
+        day <- Sys.Date()
+        constructions <- list(
+            HestonLocalVolSurface = list(args = list(day, day + 30, process),
+                                         method = "localVol"),
+            HestonSLVMCModel = list(args = list(day, day + 30, function(t, s) 0.2, process,
+                                                HestonSLVMCParams(timeStepsPerYear = 26,
+                                                                  nBins = 11,
+                                                                  calibrationPaths = 256)),
+                                    method = "leverageFunction"),
+            HestonSLVFDMModel = list(args = list(day, day + 30, function(t, s) 0.2, process,
+                                                 HestonSLVFDMParams(xGrid = 21, vGrid = 11,
+                                                                    tMaxStepsPerYear = 20,
+                                                                    tMinStepsPerYear = 10)),
+                                     method = "leverageFunction"))
+        instances <- function(module) lapply(names(constructions), function(name) {
+            generator <- do.call("$", list(module, name))
+            do.call(new, c(list(generator), constructions[[name]]$args))
+        })
+        values <- function(objects) mapply(function(object, construction)
+            do.call("$", list(object, construction$method))(0.05, 100),
+            objects, constructions)
+        before <- values(instances(skarvelModule()))
+        loading <- character()
+        again <- withCallingHandlers(
+            Rcpp::Module("HestonSLVModule", PACKAGE = "Skarvel", mustStart = TRUE),
+            message = function(m) {
+                loading <<- c(loading, conditionMessage(m))
+                invokeRestart("muffleMessage")
+            })
+        after <- character()
+        withCallingHandlers({
+            fromAgain <- instances(again)
+            fromPackage <- instances(skarvelModule())
+            result <- list(
+                before = before, again = values(fromAgain), package = values(fromPackage),
+                wrapper = HestonLocalVolSurface(day, day + 30, process)$localVol(0.05, 100),
+                printed = capture.output(print(fromAgain[[1]]), print(fromPackage[[1]])),
+                pricing = bsDoubleNoTouchBarrierPricer(day, 50, 150, 0, "KNOCKOUT", 100,
+                                                       "CALL", "PLAINVANILLA", day + 365, 100,
+                                                       0, 0.025, 0.075)$value)
+        }, message = function(m) after <<- c(after, conditionMessage(m)))
+        c(result, list(loading = loading, after = after))
+    }, globalenv()))
+    expect_true(all(is.finite(outcome$before)))
+    expect_identical(outcome$again, outcome$before)
+    expect_identical(outcome$package, outcome$before)
+    expect_identical(outcome$wrapper, outcome$before[[1]])
+    expect_match(outcome$printed, "^HestonLocalVolSurface made directly from the module")
+    expect_near(outcome$pricing, 4.3515, 1e-3)
+    # Rcpp's load reports the second definitions; building instances adds no
+    # report.
+    expect_true(all(grepl("more than one class|Also defined by", outcome$loading)))
+    expect_identical(outcome$after, character())
 })
 
 test_that("module classes refuse other argument counts before converting any argument", {
@@ -194,6 +271,8 @@ test_that("the module's own functions take their arguments by position or by nam
     raw <- skarvelModule()$bsDoubleNoTouchBarrierPricer
     named <- setNames(positional, names(formals(raw)))
     expect_identical(do.call(raw, rev(named)), do.call(raw, positional))
-    expect_identical(do.call(raw, positional), do.call(bsDoubleNoTouchBarrierPricer, positional))
+    # the named function of the same name: the same value, in a data frame
+    expect_identical(do.call(raw, positional),
+                     as.list(do.call(bsDoubleNoTouchBarrierPricer, positional)["value"]))
     expect_error(do.call(raw, c(positional, 1)), "unused argument")
 })

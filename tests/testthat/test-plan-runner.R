@@ -8,14 +8,14 @@ test_that("workers run QuantLib on one OpenMP thread, reached without Nagle's de
     # OMP_NUM_THREADS set in a running R process changes nothing: the count
     # before this call is the one the book left in each worker.
     threads <- future.apply::future_sapply(1:2, function(i)
-        .Call("skarvel_setOpenMPThreads", 1L, PACKAGE = "Skarvel"),
+        .Call("Skarvel_setOpenMPThreads", 1L, PACKAGE = "Skarvel"),
         future.scheduling = Inf)
     expect_identical(threads, c(1L, 1L))
     # The search by port finds this session's end of each worker's connection.
     descriptions <- vapply(getAllConnections(), function(i)
         summary(getConnection(i))$description, "")
     ports <- unique(as.integer(sub("^.*:", "", grep("^<-", descriptions, value = TRUE))))
-    expect_identical(.Call("skarvel_setTcpNoDelay", ports, PACKAGE = "Skarvel"), 2L)
+    expect_identical(.Call("Skarvel_setTcpNoDelay", ports, PACKAGE = "Skarvel"), 2L)
 })
 
 test_that("chunks deal the rows out in turn, one chunk per worker by default", {

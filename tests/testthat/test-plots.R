@@ -37,7 +37,8 @@ test_that("local volatility pictures of a Heston surface, Dupire quotes and a fu
     maturities <- today() + c(30, 91)
     strikes <- c(80, 90, 100, 110, 120)
     vols <- rbind(0.22 - 0.1 * log(strikes / 100), 0.21 - 0.05 * log(strikes / 100))
-    dupire <- localVolFromImpliedVols(today(), maturities, strikes, vols, spot = 100)
+    dupire <- localVolFromImpliedVols(today(), maturities, strikes, vols, spot = 100,
+                                      method = "splineDupire")
     drawn <- drawsInto(function() plotLocalVol(dupire))
     expect_identical(drawn, dupire$localVols)
     drawsInto(function() plot(dupire))

@@ -67,10 +67,11 @@ test_that("numbers for r and q price exactly as constant-rate functions", {
 test_that("the named pricer is the module's call with its defaults filled in", {
     maturity <- today() + 365
     process <- HestonProcess()
-    expect_identical(
-        hestonSLVOptionPricer(strike = 100, maturityDate = maturity, hestonProcess = process),
-        hestonSLVOptionPricer_(today(), 100, "CALL", "EUROPEAN", maturity, process,
-                               unitLeverage, 25, 100, 50, 0, "ModifiedCraigSneyd"))
+    named <- hestonSLVOptionPricer(strike = 100, maturityDate = maturity,
+                                   hestonProcess = process)
+    module <- hestonSLVOptionPricer_(today(), 100, "CALL", "EUROPEAN", maturity, process,
+                                     unitLeverage, 25, 100, 50, 0, "ModifiedCraigSneyd")
+    expect_identical(as.list(named[names(module)]), module)
     # The default grid prices the benchmark call near its semi-analytic value
     # 5.785155450 (within 7e-4 on this grid).
     value <- hestonSLVOptionPricer(strike = 100, maturityDate = maturity,
@@ -186,7 +187,7 @@ test_that("vectorised barrier and forward pricing returns exactly the single cal
         list(pricer = hestonSLVDoubleNoTouchBarrierPricer,
              vectors = list(barrierLo = c(70, 80, 90), barrierHi = c(130, 120, 110),
                             maturityDate = maturities),
-             common = list(hestonProcess = process, tGrid = 10, xGrid = 40, vGrid = 10)),
+             common = list(hestonProcess = process, tGrid = 20, xGrid = 40, vGrid = 10)),
         list(pricer = hestonSLVForwardOptionPricer,
              vectors = list(moneyness = c(0.9, 1, 1.1), optionType = c("CALL", "PUT", "CALL"),
                             maturityDate = maturities),
@@ -237,7 +238,8 @@ test_that("a calibrated model as the leverage prices as the function calling its
             hestonProcess = fellerProcess(), leverageFct = leverage), grid)),
         doubleNoTouch = function(leverage) do.call(hestonSLVDoubleNoTouchBarrierPricer, c(list(
             barrierLo = 85, barrierHi = 115, maturityDate = maturity,
-            hestonProcess = fellerProcess(), leverageFct = leverage), grid)),
+            hestonProcess = fellerProcess(), leverageFct = leverage),
+            utils::modifyList(grid, list(tGrid = 20)))),
         forward = function(leverage) hestonSLVForwardOptionPricer(
             resetDate = today() + 20, maturityDate = maturity, nPaths = 16,
             hestonProcess = fellerProcess(), leverageFct = leverage))
@@ -246,4 +248,19 @@ test_that("a calibrated model as the leverage prices as the function calling its
         expect_identical(fromModel, pricers[[name]](byFunction), label = name)
         expect_false(identical(fromModel$value, pricers[[name]](1)$value), label = name)
     }
+})
+
+test_that("a table of prices prints the inputs that vary beside the results", {
+    prices <- bsDoubleNoTouchBarrierPricer(barrierLo = c(70, 80), barrierHi = 120,
+                                           maturityDate = today() + 91, spot = 100,
+                                           volatility = 0.2)
+    printed <- capture.output(print(prices))
+    expect_match(printed[1], "barrierLo +value")
+    expect_false(any(grepl("barrierHi|maturityDate|strike", printed)))
+    one <- bsDoubleNoTouchBarrierPricer(barrierLo = 70, barrierHi = 120,
+                                        maturityDate = today() + 91, spot = 100,
+                                        volatility = 0.2)
+    expect_named(one, c("barrierLo", "barrierHi", "strike", "maturityDate", "value"))
+    expect_identical(one$value, prices$value[1])
+    expect_match(capture.output(print(one))[1], "^ +value$")
 })

@@ -1,0 +1,113 @@
+# The Andreasen-Huge local volatility of localVolFromImpliedVols(): calibrated
+# natively once; its R functions evaluate the native surface, and its
+# "skarvelData" holds what it takes to calibrate it again where the native
+# object is gone (a restored workspace, a parallel worker).
+
+andreasenHugeSurface <- function(referenceDate, quotes, spot, r, q, settings) {
+    settings <- checkedAndreasenHugeSettings(settings)
+    maturities <- unique(quotes$maturity)
+    maturityDays <- as.numeric(maturities - referenceDate)
+    data <- c(list(kind = "andreasenHuge", referenceDate = doubleDate(referenceDate),
+                   quotes = quotes, spot = as.numeric(spot),
+                   r = curveTable(r, "r", maturityDays),
+                   q = curveTable(q, "q", maturityDays)),
+              settings)
+    calibration <- .Call("Skarvel_andreasenHugeLocalVol", data, PACKAGE = "Skarvel")
+    data$pointer <- calibration$pointer
+    values <- andreasenHugeFunctions(data)
+    maturityTimes <- maturityDays / daysPerYear
+    structure(list(localVol = values$localVol, impliedVol = values$impliedVol,
+                   referenceDate = referenceDate, maturities = maturities,
+                   strikes = sort(unique(quotes$strike)), quotes = quotes,
+                   spot = spot, r = r, q = q,
+                   forwards = spot * exp(vapply(maturityTimes, function(u)
+                       (r(u) - q(u)) * u, numeric(1))),
+                   calibrationError = c(max = calibration$maxError,
+                                        mean = calibration$meanError),
+                   strikeRange = c(calibration$minStrike, calibration$maxStrike),
+                   settings = settings),
+              class = c("AndreasenHugeLocalVolSurface", "impliedLocalVolSurface"))
+}
+
+checkedAndreasenHugeSettings <- function(settings) {
+    choices <- list(calibrationType = c("Call", "Put", "CallPut"),
+                    interpolationType = c("CubicSpline", "Linear", "PiecewiseConstant"))
+    for (name in names(choices)) {
+        value <- settings[[name]]
+        if (!is.character(value) || length(value) != 1 || !value %in% choices[[name]]) {
+            stop(sprintf("%s must be one of %s", name,
+                         paste0("\"", choices[[name]], "\"", collapse = ", ")), call. = FALSE)
+        }
+    }
+    n <- settings$nGridPoints
+    if (!is.numeric(n) || length(n) != 1 || !is.finite(n) || n != round(n) ||
+        n < minGridPoints || n > maxGridPoints) {
+        stop(sprintf("nGridPoints must be a whole number from %d to %d", minGridPoints,
+                     maxGridPoints), call. = FALSE)
+    }
+    settings$nGridPoints <- as.numeric(n)
+    settings
+}
+
+# The strike grid must resolve the quoted strikes; beyond the upper bound a
+# calibration takes minutes and gains nothing.
+minGridPoints <- 10
+maxGridPoints <- 20000
+
+# A rate curve as the native surface takes it: a number as itself, a function
+# tabulated at day 0, every quoted maturity and every week up to the last one.
+curveTable <- function(rate, name, maturityDays) {
+    flat <- attr(rate, "flatRate")
+    if (!is.null(flat)) {
+        return(list(days = 0, rates = as.numeric(flat)))
+    }
+    days <- sort(unique(c(0, maturityDays, seq(0, max(maturityDays) + 7, by = 7))))
+    rates <- vapply(days / daysPerYear, function(t) {
+        value <- rate(t)
+        if (!is.numeric(value) || length(value) != 1 || !is.finite(value)) NA_real_ else value
+    }, numeric(1))
+    if (anyNA(rates)) {
+        stop(sprintf("%s must return one finite number at every time; it does not at t = %s",
+                     name, format(days[is.na(rates)][1] / daysPerYear)), call. = FALSE)
+    }
+    list(days = as.numeric(days), rates = rates)
+}
+
+# The local and implied volatility functions of the surface of `data`: one
+# native call per call, vectorised over (t, s), recycled to a common length.
+# Both share the pointer, which a restored function replaces by a surface
+# calibrated again from the data.
+andreasenHugeFunctions <- function(data) {
+    values <- function(t, s, implied) {
+        n <- max(length(t), length(s))
+        if (min(length(t), length(s)) == 0) return(numeric())
+        if (identical(data$pointer, nullPointer)) {
+            data$pointer <<- .Call("Skarvel_andreasenHugeLocalVol", data,
+                                   PACKAGE = "Skarvel")$pointer
+        }
+        .Call("Skarvel_andreasenHugeValues", data$pointer, rep_len(as.numeric(t), n),
+              rep_len(as.numeric(s), n), implied, PACKAGE = "Skarvel")
+    }
+    localVol <- function(t, s) values(t, s, FALSE)
+    attr(localVol, "skarvelData") <- data
+    list(localVol = localVol, impliedVol = function(t, strike) values(t, strike, TRUE))
+}
+
+# What an external pointer becomes when it is saved and restored.
+nullPointer <- methods::new("externalptr")
+
+#' @rdname localVolFromImpliedVols
+#' @export
+print.AndreasenHugeLocalVolSurface <- function(x, ...) {
+    cat("Andreasen-Huge local volatility from implied volatilities\n")
+    printQuotesLine(x)
+    cat(sprintf("  calibration %s, interpolation %s, %d strike grid points from %s to %s\n",
+                x$settings$calibrationType, x$settings$interpolationType,
+                as.integer(x$settings$nGridPoints), format(x$strikeRange[1], digits = 5),
+                format(x$strikeRange[2], digits = 5)))
+    cat(sprintf("  implied volatility error at the quotes: max %.3g, mean %.3g (%.3g and %.3g vol points)\n",
+                x$calibrationError[["max"]], x$calibrationError[["mean"]],
+                100 * x$calibrationError[["max"]], 100 * x$calibrationError[["mean"]]))
+    printLocalVolAtQuotes(x)
+    invisible(x)
+}

@@ -1,0 +1,263 @@
+# What the R side keeps of a model it built, the check of a calibrated
+# leverage, and the print and summary methods of the three model classes.
+
+# The model classes as R sees them (Rcpp names the reference classes so).
+modelClasses <- c(HestonSLVFDMModel = "Rcpp_HestonSLVFDMModel",
+                  HestonSLVMCModel = "Rcpp_HestonSLVMCModel",
+                  HestonLocalVolSurface = "Rcpp_HestonLocalVolSurface")
+
+# A calibrated leverage that is not finite anywhere on its grid, or outside
+# this band where the spot lies within `bodyDeviations` standard deviations
+# of its start (variance: the larger of v0 and theta), is reported. Healthy
+# calibrations stay inside the band there: a steep index smile at 1 week to
+# 1 year, mixing factors 0.25 and 0.5, from 0.47 to 2.4 on the whole grid
+# (bench/local-vol-repricing.R); a mild one on a 51 x 51 grid dips to 0.045
+# and peaks at 5.5, but only in its wings, 4.4 deviations out. A calibration
+# that diverges (the steep smile at a mixing factor of 1) passes 5 within 3
+# deviations and reaches 7.6 by one year.
+bodyDeviations <- 3
+leverageBand <- c(0.01, 5)
+
+# The model `object` made by the R function `name`, with the arguments it
+# was made from kept in its environment; a calibrated model's
+# leverageFunction checks the calibration once it has succeeded.
+keptModel <- function(object, name, inputs) {
+    env <- as.environment(object)
+    assign(".skarvelInputs", c(list(class = name), inputs), envir = env)
+    if (name != "HestonLocalVolSurface") {
+        assign("leverageFunction", checkingLeverageFunction(object), envir = env)
+    }
+    object
+}
+
+modelInputs <- function(object) {
+    get0(".skarvelInputs", envir = as.environment(object), inherits = FALSE)
+}
+
+# The model's leverageFunction, which after the call that calibrated it has
+# returned (in R, never inside the native frames of the calibration) checks
+# the calibrated grid and warns, then puts the native method back in its
+# place. A method bound before keeps the check, which costs one test a call.
+checkingLeverageFunction <- function(object) {
+    native <- object$leverageFunction
+    env <- as.environment(object)
+    assign(".skarvelCheckPending", TRUE, envir = env)
+    checking <- function(...) {
+        value <- native(...)
+        if (get(".skarvelCheckPending", envir = env) &&
+            !is.null(calibratedLeverageGrid(object))) {
+            assign(".skarvelCheckPending", FALSE, envir = env)
+            assign("leverageFunction", native, envir = env)
+            warnIfUnhealthy(object)
+        }
+        value
+    }
+    methods::new("refMethodDef", checking, name = "leverageFunction",
+                 refClassName = class(object)[1])
+}
+
+# Calibrates the model now if its check is pending: a pricer that reads its
+# leverage natively calibrates it in native frames, where no check can follow.
+calibrateBeforeNativeUse <- function(object) {
+    if (isTRUE(get0(".skarvelCheckPending", envir = as.environment(object),
+                    inherits = FALSE))) {
+        object$leverageFunction(0, modelInputs(object)$hestonProcess@spot)
+    }
+    invisible(object)
+}
+
+# The calibrated leverage's own grid: list(times, spots (one vector per time),
+# values (spots by times)), or NULL while the model is not calibrated.
+calibratedLeverageGrid <- function(object) {
+    inputs <- modelInputs(object)
+    if (is.null(inputs) || inputs$class == "HestonLocalVolSurface") return(NULL)
+    .Call("Skarvel_calibratedLeverageGrid",
+          get(".pointer", envir = as.environment(object)), inputs$class,
+          PACKAGE = "Skarvel")
+}
+
+# Where the grid of a calibrated leverage is not finite, or leaves the band
+# in the body of the spot's distribution under `process`: a data frame of
+# time, spot and value, the worst points first (non-finite values, then the
+# farthest from the band, in log).
+leverageProblems <- function(grid, process) {
+    points <- do.call(rbind, lapply(seq_along(grid$times), function(i) {
+        data.frame(time = grid$times[i], spot = grid$spots[[i]],
+                   leverage = grid$values[seq_along(grid$spots[[i]]), i])
+    }))
+    deviation <- sqrt(max(process@v0, process@theta) * pmax(points$time, 1 / daysPerYear))
+    inBody <- abs(log(points$spot / process@spot)) <= bodyDeviations * deviation
+    bad <- !is.finite(points$leverage) |
+        (inBody & (points$leverage < leverageBand[1] | points$leverage > leverageBand[2]))
+    points <- points[bad, , drop = FALSE]
+    distance <- ifelse(is.finite(points$leverage),
+                       pmax(log(leverageBand[1] / pmax(points$leverage, 1e-300)),
+                            log(points$leverage / leverageBand[2])), Inf)
+    points[order(-distance, points$time), , drop = FALSE]
+}
+
+warnIfUnhealthy <- function(object) {
+    problems <- leverageProblems(calibratedLeverageGrid(object),
+                                 modelInputs(object)$hestonProcess)
+    if (nrow(problems) == 0) return(invisible(FALSE))
+    first <- problems[1, ]
+    nonFinite <- sum(!is.finite(problems$leverage))
+    what <- if (nonFinite > 0) {
+        sprintf("is not finite at %d points of its grid (%s", nonFinite,
+                format(first$leverage))
+    } else {
+        sprintf("leaves [%s, %s] at %d points of its grid within %d standard deviations of the spot (%s",
+                format(leverageBand[1]),
+                format(leverageBand[2]), nrow(problems), bodyDeviations,
+                format(first$leverage, digits = 4))
+    }
+    inputs <- modelInputs(object)
+    warning(sprintf(paste0("%s: the calibrated leverage %s at time %s, spot %s, the worst). ",
+                           "Its prices are not to be trusted: see ?%s for why ",
+                           "(Feller's condition, the mixing factor, the grid) and what to try"),
+                    inputs$class, what, format(first$time, digits = 4),
+                    format(first$spot, digits = 6), inputs$class),
+            call. = FALSE)
+    invisible(TRUE)
+}
+
+describeLocalVol <- function(f) {
+    data <- attr(f, "skarvelData")
+    if (!is.null(data) && identical(data$kind, "andreasenHuge")) {
+        return(sprintf("Andreasen-Huge local volatility of %d quotes (%d maturities)",
+                       nrow(data$quotes), length(unique(data$quotes$maturity))))
+    }
+    "an R function of (t, s)"
+}
+
+printModel <- function(object) {
+    inputs <- modelInputs(object)
+    if (is.null(inputs)) {
+        cat(sprintf("%s made directly from the module\n", sub("^Rcpp_", "", class(object)[1])))
+        return(invisible(object))
+    }
+    if (inputs$class == "HestonLocalVolSurface") {
+        cat(sprintf("HestonLocalVolSurface: the local volatility of a Heston model, %s to %s\n",
+                    format(asDate(inputs$referenceDate)), format(asDate(inputs$maturityDate))))
+    } else {
+        method <- if (inputs$class == "HestonSLVFDMModel") "Fokker-Planck" else "Monte Carlo"
+        cat(sprintf("%s: Heston SLV leverage calibrated by %s, %s to %s\n", inputs$class,
+                    method, format(asDate(inputs$referenceDate)), format(asDate(inputs$endDate))))
+        cat(sprintf("  to the local volatility: %s\n", describeLocalVol(inputs$localVol)))
+    }
+    p <- inputs$hestonProcess
+    cat(sprintf("  Heston process: spot %s, r %s, q %s; v0 %s, kappa %s, theta %s, sigma %s, rho %s\n",
+                format(p@spot), describeRate(p@r), describeRate(p@q), format(p@v0),
+                format(p@kappa), format(p@theta), format(p@sigma), format(p@rho)))
+    feller <- 2 * p@kappa * p@theta / (p@sigma^2)
+    if (inputs$class != "HestonLocalVolSurface") {
+        mixing <- if (.hasSlot(p, "mixingFactor")) p@mixingFactor else 1
+        cat(sprintf("  mixing factor %s; Feller ratio 2 kappa theta / (mixing sigma)^2 = %.3g%s\n",
+                    format(mixing), feller / mixing^2,
+                    if (feller / mixing^2 < 1) " (Feller's condition fails)" else ""))
+        params <- inputs$params
+        if (inputs$class == "HestonSLVFDMModel") {
+            cat(sprintf("  grid %s x %s (spot x variance), %s to %s steps a year, %s, %s\n",
+                        format(params@xGrid), format(params@vGrid),
+                        format(params@tMinStepsPerYear), format(params@tMaxStepsPerYear),
+                        params@transformationType, params@fdmSchemeType))
+        } else {
+            cat(sprintf("  %s paths (%s), %s steps a year, %s bins\n",
+                        format(params@calibrationPaths), if (params@qmc) "Sobol" else "Mersenne-Twister",
+                        format(params@timeStepsPerYear), format(params@nBins)))
+        }
+        grid <- calibratedLeverageGrid(object)
+        if (is.null(grid)) {
+            cat("  not calibrated yet\n")
+        } else {
+            values <- grid$values[is.finite(grid$values)]
+            cat(sprintf("  calibrated: leverage from %s to %s on a grid of %d times%s\n",
+                        format(min(values), digits = 4), format(max(values), digits = 4),
+                        length(grid$times),
+                        if (length(values) < length(grid$values))
+                            sprintf(", %d values not finite", length(grid$values) - length(values))
+                        else ""))
+        }
+    }
+    invisible(object)
+}
+
+#' Summaries of the models
+#'
+#' `print()` (and auto-printing) of a model made by [HestonSLVFDMModel()],
+#' [HestonSLVMCModel()] or [HestonLocalVolSurface()] shows what it was built
+#' from: the dates, the local volatility, the Heston process with its mixing
+#' factor and Feller ratio, and the settings of the calibration; once a model
+#' is calibrated, the range of its leverage. `summary()` adds, for a
+#' calibrated model, where its leverage leaves the sane band (see
+#' [HestonSLVFDMModel()]). Neither calibrates a model.
+#'
+#' @param object a model made by one of the three functions.
+#' @param ... ignored.
+#' @return `summary()`: a list of class "modelSummary" with "inputs" (what the
+#'   model was built from), "leverageRange" (`NULL` before a calibration) and
+#'   "problems" (a data frame of time, spot and leverage where the leverage is
+#'   not finite or outside the band); it prints as the model with those
+#'   points.
+#' @name modelSummary
+#' @examples
+#' process <- HestonProcess(kappa = 1, theta = 0.04, sigma = 0.3, rho = -0.5,
+#'                          v0 = 0.04)
+#' model <- HestonSLVMCModel(Sys.Date(), Sys.Date() + 30, function(t, s) 0.2,
+#'                           process, HestonSLVMCParams(nBins = 21,
+#'                                                      calibrationPaths = 1024))
+#' model
+#' model$leverageFunction(0.05, 100)
+#' summary(model)
+NULL
+
+modelSummary <- function(object, ...) {
+    grid <- calibratedLeverageGrid(object)
+    structure(list(model = object, inputs = modelInputs(object),
+                   leverageRange = if (!is.null(grid)) range(grid$values[is.finite(grid$values)]),
+                   problems = if (!is.null(grid))
+                       leverageProblems(grid, modelInputs(object)$hestonProcess)),
+              class = "modelSummary")
+}
+
+#' @rdname modelSummary
+#' @param x a "modelSummary".
+#' @export
+print.modelSummary <- function(x, ...) {
+    printModel(x$model)
+    if (!is.null(x$problems)) {
+        if (nrow(x$problems) == 0) {
+            cat(sprintf(paste0("  the leverage is finite on its whole grid, and within [%s, %s] ",
+                               "within %d standard deviations of the spot\n"),
+                        format(leverageBand[1]), format(leverageBand[2]), bodyDeviations))
+        } else {
+            cat(sprintf(paste0("  the leverage is not finite, or outside [%s, %s] within %d ",
+                               "standard deviations of the spot, at %d points; the worst:\n"),
+                        format(leverageBand[1]), format(leverageBand[2]), bodyDeviations,
+                        nrow(x$problems)))
+            print(x$problems[seq_len(min(5, nrow(x$problems))), ], row.names = FALSE)
+        }
+    }
+    invisible(x)
+}
+
+#' @rdname modelSummary
+#' @export
+summary.Rcpp_HestonSLVFDMModel <- modelSummary
+
+#' @rdname modelSummary
+#' @export
+summary.Rcpp_HestonSLVMCModel <- modelSummary
+
+#' @rdname modelSummary
+#' @export
+summary.Rcpp_HestonLocalVolSurface <- modelSummary
+
+# The S4 show methods of the model classes, which exist once the module is
+# loaded: printModel in place of Rcpp's "C++ object <0x...>".
+setModelShowMethods <- function(where) {
+    for (className in modelClasses) {
+        methods::setMethod("show", className, function(object) printModel(object),
+                           where = where)
+    }
+}

@@ -1,0 +1,62 @@
+// .Call routine reading the grid of a calibrated model's leverage function,
+// for the health check that the R side makes after a calibration.
+
+#include "module/leverage_grid_routines.hpp"
+#include "module/slv_models.hpp"
+#include "market/edge_value_local_vol_surface.hpp"
+#include <cstring>
+
+namespace skarvel {
+
+    namespace {
+
+        template <class Model>
+        ext::shared_ptr<QuantLib::LocalVolTermStructure> leverageOf(SEXP pointer) {
+            const auto* model = static_cast<const Model*>(R_ExternalPtrAddr(pointer));
+            if (model == nullptr)
+                Rcpp::stop("the model's native object is gone (a restored workspace?)");
+            return model->calibratedLeverage();
+        }
+
+        // list(times, spots: a list of one spot vector per time, values: a
+        // matrix of spots by times).
+        SEXP gridOf(const QuantLib::FixedLocalVolSurface& surface) {
+            const FixedLocalVolGrid grid = fixedLocalVolGrid(surface);
+            const auto& times = grid.times;
+            const auto& values = grid.values;
+            const auto& spots = grid.spots;
+            Rcpp::List spotGrids(spots.size());
+            for (std::size_t i = 0; i < spots.size(); ++i)
+                spotGrids[i] = Rcpp::NumericVector(spots[i]->begin(), spots[i]->end());
+            Rcpp::NumericMatrix table(values.rows(), values.columns());
+            for (std::size_t j = 0; j < values.rows(); ++j)
+                for (std::size_t i = 0; i < values.columns(); ++i)
+                    table(j, i) = values[j][i];
+            return Rcpp::List::create(
+                Rcpp::Named("times") = Rcpp::NumericVector(times.begin(), times.end()),
+                Rcpp::Named("spots") = spotGrids, Rcpp::Named("values") = table);
+        }
+    }
+}
+
+extern "C" SEXP Skarvel_calibratedLeverageGrid(SEXP pointer, SEXP className) {
+    using namespace skarvel;
+    BEGIN_RCPP
+    if (TYPEOF(pointer) != EXTPTRSXP)
+        Rcpp::stop("pointer must be the external pointer of a calibrated model");
+    const std::string name = Rcpp::as<std::string>(className);
+    ext::shared_ptr<QuantLib::LocalVolTermStructure> leverage;
+    if (name == "HestonSLVFDMModel")
+        leverage = leverageOf<HestonSLVFDMModel>(pointer);
+    else if (name == "HestonSLVMCModel")
+        leverage = leverageOf<HestonSLVMCModel>(pointer);
+    else
+        Rcpp::stop("unknown model class: " + name);
+    if (!leverage)
+        return R_NilValue;
+    const auto read = ext::dynamic_pointer_cast<EdgeValueLocalVolSurface>(leverage);
+    if (!read)
+        Rcpp::stop("the calibrated leverage is not a table");
+    return gridOf(read->table());
+    END_RCPP
+}
