@@ -59,6 +59,13 @@ writeNativeInputs <- function(file) {
     writeLines(paste(names(entries), text), file)
 }
 
+# A pricer's results as numbers: the result columns of its one-row table
+# (or the elements of its list, as pricers returned them before).
+resultValues <- function(priced) {
+    columns <- attr(priced, "resultColumns")
+    unlist(if (is.null(columns)) priced else priced[columns], use.names = FALSE)
+}
+
 withoutData <- function(f) {
     attr(f, "skarvelData") <- NULL
     f
@@ -105,7 +112,7 @@ markets <- list(
 stopifnot(heston$r == 0.02, heston$q == 0.01)
 
 europeanCall <- function(market, leverageFct) {
-    unlist(hestonSLVOptionPricer(
+    resultValues(hestonSLVOptionPricer(
         referenceDate = day, strike = terms$strike, optionType = "CALL",
         maturityDate = day + terms$maturityDays, hestonProcess = market$process,
         leverageFct = leverageFct, tGrid = terms$tGrid, xGrid = terms$xGrid,
@@ -128,18 +135,18 @@ packageCases <- list(
         calibratedValues(HestonSLVMCModel, mcParams, "shortHorizonDays", m),
     "mc-calibration-long" = function(m)
         calibratedValues(HestonSLVMCModel, mcParams, "longHorizonDays", m),
-    "forward-start" = function(m) unlist(hestonSLVForwardOptionPricer(
+    "forward-start" = function(m) resultValues(hestonSLVForwardOptionPricer(
         referenceDate = day, moneyness = terms$moneyness, resetDate = day + terms$resetDays,
         optionType = "CALL", maturityDate = day + terms$maturityDays,
         nPaths = terms$forwardPairs, hestonProcess = m$process, leverageFct = m$leverage)),
-    "down-and-out" = function(m) unlist(hestonSLVBarrierPricer(
+    "down-and-out" = function(m) resultValues(hestonSLVBarrierPricer(
         referenceDate = day, barrier = terms$barrier, rebate = terms$rebate,
         barrierType = "DOWNOUT", strike = terms$strike, optionType = "CALL",
         maturityDate = day + terms$maturityDays, hestonProcess = m$process,
         leverageFct = m$leverage, tGrid = terms$tGrid, xGrid = terms$xGrid,
         vGrid = terms$vGrid, dampingSteps = terms$dampingSteps,
         fdmScheme = terms$barrierScheme)),
-    "double-no-touch" = function(m) unlist(hestonSLVDoubleNoTouchBarrierPricer(
+    "double-no-touch" = function(m) resultValues(hestonSLVDoubleNoTouchBarrierPricer(
         referenceDate = day, barrierLo = terms$barrierLo, barrierHi = terms$barrierHi,
         rebate = terms$rebate, barrierType = "KNOCKOUT", strike = terms$doubleBarrierStrike,
         optionType = "CALL", payoffType = "CASHORNOTHING",
