@@ -22,9 +22,13 @@ document: $(STAMP_DEPS)
 	$(RSCRIPT) -e 'roxygen2::roxygenise(roclets = c("rd", "namespace"), load_code = roxygen2::load_source)'
 
 # Installs, then builds the vignettes against the installed package and
-# installs again with them (reusing the compiled objects).
+# installs again with them (reusing the compiled objects). R's build of src/
+# knows no header dependencies: a header newer than the last installation
+# makes every object stale.
 install: $(STAMP_INSTALL)
 $(STAMP_INSTALL): $(STAMP_DEPS) $(PKG_SOURCES) tools/install-vignettes.sh
+	@if [ -f $@ ] && [ -n "$$(find src -name '*.hpp' -newer $@)" ]; then \
+	    rm -f src/*.o src/*/*.o; fi
 	MAKEFLAGS=-j$(JOBS) $(R) CMD INSTALL --library=$(LIB) .
 	R="$(R)" RSCRIPT="$(RSCRIPT)" sh tools/install-vignettes.sh $(LIB) || { rm -f $@; exit 1; }
 

@@ -5,6 +5,7 @@
 #ifndef skarvel_market_andreasen_huge_local_vol_hpp
 #define skarvel_market_andreasen_huge_local_vol_hpp
 
+#include "market/shared_ptr.hpp"
 #include <ql/termstructures/volatility/equityfx/andreasenhugevolatilityinterpl.hpp>
 #include <ql/termstructures/volatility/equityfx/localvoltermstructure.hpp>
 #include <ql/termstructures/yieldtermstructure.hpp>

@@ -5,6 +5,7 @@
 #define skarvel_market_edge_value_local_vol_surface_hpp
 
 #include "market/full_range_local_vol.hpp"
+#include "market/shared_ptr.hpp"
 #include <ql/termstructures/volatility/equityfx/fixedlocalvolsurface.hpp>
 #include <utility>
 #include <vector>
