@@ -28,8 +28,8 @@ hestonImpliedVolQuotes <- function(referenceDate, maturities, strikes, hestonPro
     if (!methods::is(hestonProcess, "HestonProcess")) {
         stop("hestonProcess must be a HestonProcess object", call. = FALSE)
     }
-    referenceDate <- asDate(referenceDate)
-    maturities <- asDate(maturities)
+    referenceDate <- checkDates(referenceDate, "referenceDate")
+    maturities <- checkDates(maturities, "maturities")
     if (!is.list(strikes)) strikes <- rep(list(strikes), length(maturities))
     if (length(strikes) != length(maturities)) {
         stop("strikes must be one vector, or a list of one vector per maturity", call. = FALSE)

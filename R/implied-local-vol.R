@@ -148,7 +148,6 @@ localVolFromImpliedVols <- function(referenceDate, maturities, strikes = NULL, v
     }
     method <- match.arg(method)
     referenceDate <- checkDates(referenceDate, "referenceDate")
-    if (!is.data.frame(maturities)) maturities <- checkDates(maturities, "maturities")
     quotes <- quotesArgument(maturities, strikes, vols, referenceDate)
     checkVolatilities(max(quotes$impliedVol),
                       if (is.data.frame(maturities)) "impliedVol" else "vols", percents = stop)

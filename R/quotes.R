@@ -7,8 +7,8 @@
 #' the rectangular form (maturities by strikes) that the constructors also
 #' accept.
 #'
-#' @param maturity maturity dates (`Date` values, or day counts since
-#'   1970-01-01), one per quote; or, with `vols` given, the increasing
+#' @param maturity maturity dates (`Date`, `POSIXct` or strings such as
+#'   "2027-06-21"), one per quote; or, with `vols` given, the increasing
 #'   maturities of the rows of `vols`.
 #' @param strike positive strikes, one per quote; or, with `vols` given, the
 #'   increasing strikes of its columns.
@@ -47,9 +47,9 @@ impliedVolQuotes <- function(maturity, strike, impliedVol, optionType = NA,
     }
     strike <- rep_len(strike, n)
     impliedVol <- rep_len(impliedVol, n)
-    maturity <- tryCatch(asDate(maturity), error = function(e) NULL)
-    if (is.null(maturity) || anyNA(maturity)) {
-        stop("quotes: maturity must hold dates", call. = FALSE)
+    maturity <- checkDates(maturity, "maturity")
+    if (anyNA(maturity)) {
+        stop("quotes: maturity must hold dates, not NA", call. = FALSE)
     }
     if (!is.numeric(strike) || !all(is.finite(strike)) || any(strike <= 0)) {
         stop("quotes: strike must hold positive finite numbers", call. = FALSE)
@@ -86,8 +86,8 @@ doubleDate <- function(x) structure(as.numeric(x), class = "Date")
 
 # The rectangular form, maturities by strikes, as quotes.
 quotesFromGrid <- function(maturities, strikes, vols, referenceDate) {
-    maturities <- tryCatch(asDate(maturities), error = function(e) NULL)
-    if (is.null(maturities) || length(maturities) < 1 || anyNA(maturities) ||
+    maturities <- checkDates(maturities, "maturities")
+    if (anyNA(maturities) ||
         any(diff(as.numeric(maturities)) <= 0) ||
         (!is.null(referenceDate) && maturities[1] <= asDate(referenceDate))) {
         stop("maturities must be increasing dates after referenceDate", call. = FALSE)

@@ -17,8 +17,8 @@ impliedVolQuotes(
 \method{print}{impliedVolQuotes}(x, ...)
 }
 \arguments{
-\item{maturity}{maturity dates (\code{Date} values, or day counts since
-1970-01-01), one per quote; or, with \code{vols} given, the increasing
+\item{maturity}{maturity dates (\code{Date}, \code{POSIXct} or strings such as
+"2027-06-21"), one per quote; or, with \code{vols} given, the increasing
 maturities of the rows of \code{vols}.}
 
 \item{strike}{positive strikes, one per quote; or, with \code{vols} given, the
