@@ -110,7 +110,7 @@ hestonSLVDoubleNoTouchBarrierPricer_ <- function(referenceDate, barrierLo, barri
 #' (`bench/minimum-grid.R`). A down barrier at or above the spot, or an up
 #' barrier at or below it, is refused: the option is knocked out (or in) at
 #' the start.
-#' A maturity that is not after today gives the expired result (0) with a
+#' A maturity that is not after `referenceDate` gives the expired result (0) with a
 #' warning.
 #'
 #' The default grid (100 time steps, 100 spot and 50 variance points, no
@@ -178,7 +178,7 @@ hestonSLVBarrierPricer <- function(referenceDate = Sys.Date(), barrier, rebate =
 #' points: on fewer, a one-year double no-touch (barriers 80 and 120) prices
 #' more than 1% away from its price on a grid four times finer
 #' (`bench/minimum-grid.R`).
-#' A maturity that is not after today gives the expired result (0) with a
+#' A maturity that is not after `referenceDate` gives the expired result (0) with a
 #' warning.
 #'
 #' The default grid (100 time steps, 100 spot and 50 variance points, no

@@ -50,7 +50,7 @@
 #'   "value" (the discounted mean payoff) and "impliedVol"
 #'   (`NaN` when no volatility reproduces the value, or when the option's
 #'   terms are not those of a forward-start option QuantLib accepts: a reset
-#'   date before today or not before maturity). Its `print` shows only the inputs that vary from row to row beside
+#'   date before the reference date or not before maturity). Its `print` shows only the inputs that vary from row to row beside
 #'   the results. A row with an `NA` input is not priced: its results are `NA`,
 #'   and one warning names the rows.
 #' @export

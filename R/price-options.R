@@ -28,15 +28,15 @@ priceOptions <- function(name, caller, env, vectorised) {
     arguments <- checkPricerArguments(pricer, arguments, vectorised)
     absent <- Reduce(`|`, lapply(arguments[vectorised], is.na))
     warnOfMissingRows(absent, arguments[vectorised])
-    warnOfExpiry(arguments$maturityDate, absent)
+    warnOfExpiry(arguments$maturityDate, arguments$referenceDate, absent)
     inputs <- arguments[vectorised]
-    results <- lapply(seq_len(n), function(i) {
+    results <- valuedOn(arguments$referenceDate, lapply(seq_len(n), function(i) {
         if (absent[i]) {
             return(NULL)
         }
         arguments[vectorised] <- lapply(inputs, `[`, i)
         invokeModuleFunction(name, arguments)
-    })
+    }))
     entries <- names(results[[which(!absent)[1]]])
     columns <- lapply(stats::setNames(nm = entries), function(entry)
         vapply(results, function(r) if (is.null(r)) NA_real_ else r[[entry]], numeric(1)))
@@ -60,13 +60,13 @@ warnOfMissingRows <- function(absent, inputs) {
                     rowsText(which(absent), length(absent))), call. = FALSE)
 }
 
-# QuantLib counts an option whose maturity is not after today as expired and
-# prices it at 0 (its implied volatility NaN), whatever the reference date.
-warnOfExpiry <- function(maturity, absent) {
-    expired <- which(!absent & !is.na(maturity) & maturity <= Sys.Date())
+# An option whose maturity is not after the reference date is expired: it
+# prices at 0 (its implied volatility NaN).
+warnOfExpiry <- function(maturity, referenceDate, absent) {
+    expired <- which(!absent & !is.na(maturity) & maturity <= referenceDate)
     if (length(expired)) {
-        warning(sprintf("maturityDate %s is not after today%s: expired, priced at 0",
-                        valueText(unique(maturity[expired])),
+        warning(sprintf("maturityDate %s is not after referenceDate %s%s: expired, priced at 0",
+                        valueText(unique(maturity[expired])), format(referenceDate),
                         rowsText(expired, length(maturity))), call. = FALSE)
     }
 }

@@ -55,7 +55,7 @@ hestonSLVOptionPricer_ <- function(referenceDate, strike, optionType, exerciseTy
 #' spot and 5 variance points: on fewer, a one-year at-the-money call prices
 #' more than 1% away from its price on a grid four times finer
 #' (`bench/minimum-grid.R`).
-#' A maturity that is not after today gives the expired result (0) with a
+#' A maturity that is not after `referenceDate` gives the expired result (0) with a
 #' warning.
 #'
 #' The default grid (25 time steps, 100 spot and 50 variance points, no

@@ -21,8 +21,18 @@
 #' [hestonSLVOptionPricer_()].
 #'
 #' Times are year fractions from the reference date under the Actual/365
-#' (Fixed) day count. Dates are R `Date` values (or day counts since
-#' 1970-01-01). Whether an option has expired is judged against today's date.
+#' (Fixed) day count. Dates are R `Date` values, `POSIXct` values or ISO
+#' strings such as "2027-06-21" (the module's own functions take `Date`s or
+#' day counts since 1970-01-01).
+#'
+#' The named pricers, [priceBook()] and [repricingReport()] value on their
+#' `referenceDate`, past dates included: an option is expired (worth 0) only
+#' when it matures on or before that date, and a forward-start reset lies in
+#' the past only before it. They set QuantLib's global evaluation date to the
+#' reference date for the duration of the call and then put back exactly what
+#' it was. The module's own functions ([hestonSLVOptionPricer_()] and the
+#' others reached by position) leave QuantLib's evaluation date alone, so that
+#' there an option maturing on or before the machine's date is expired.
 #'
 #' @keywords internal
 #' @useDynLib Skarvel

@@ -28,8 +28,18 @@ the same names with fixed arguments taken by position, such as
 \code{\link[=hestonSLVOptionPricer_]{hestonSLVOptionPricer_()}}.
 
 Times are year fractions from the reference date under the Actual/365
-(Fixed) day count. Dates are R \code{Date} values (or day counts since
-1970-01-01). Whether an option has expired is judged against today's date.
+(Fixed) day count. Dates are R \code{Date} values, \code{POSIXct} values or ISO
+strings such as "2027-06-21" (the module's own functions take \code{Date}s or
+day counts since 1970-01-01).
+
+The named pricers, \code{\link[=priceBook]{priceBook()}} and \code{\link[=repricingReport]{repricingReport()}} value on their
+\code{referenceDate}, past dates included: an option is expired (worth 0) only
+when it matures on or before that date, and a forward-start reset lies in
+the past only before it. They set QuantLib's global evaluation date to the
+reference date for the duration of the call and then put back exactly what
+it was. The module's own functions (\code{\link[=hestonSLVOptionPricer_]{hestonSLVOptionPricer_()}} and the
+others reached by position) leave QuantLib's evaluation date alone, so that
+there an option maturing on or before the machine's date is expired.
 }
 \author{
 \strong{Maintainer}: Skarvel developers \email{skarvel@example.org}

@@ -84,7 +84,7 @@ than 1\% away from its price on a grid four times finer
 (\code{bench/minimum-grid.R}). A down barrier at or above the spot, or an up
 barrier at or below it, is refused: the option is knocked out (or in) at
 the start.
-A maturity that is not after today gives the expired result (0) with a
+A maturity that is not after \code{referenceDate} gives the expired result (0) with a
 warning.
 
 The default grid (100 time steps, 100 spot and 50 variance points, no

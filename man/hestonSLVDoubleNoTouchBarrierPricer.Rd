@@ -91,7 +91,7 @@ sizes whole numbers of at least 20 time steps, 17 spot and 10 variance
 points: on fewer, a one-year double no-touch (barriers 80 and 120) prices
 more than 1\% away from its price on a grid four times finer
 (\code{bench/minimum-grid.R}).
-A maturity that is not after today gives the expired result (0) with a
+A maturity that is not after \code{referenceDate} gives the expired result (0) with a
 warning.
 
 The default grid (100 time steps, 100 spot and 50 variance points, no

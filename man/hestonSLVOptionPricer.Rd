@@ -74,7 +74,7 @@ positive, and the grid sizes whole numbers of at least 2 time steps, 20
 spot and 5 variance points: on fewer, a one-year at-the-money call prices
 more than 1\% away from its price on a grid four times finer
 (\code{bench/minimum-grid.R}).
-A maturity that is not after today gives the expired result (0) with a
+A maturity that is not after \code{referenceDate} gives the expired result (0) with a
 warning.
 
 The default grid (25 time steps, 100 spot and 50 variance points, no

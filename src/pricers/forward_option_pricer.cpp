@@ -1,3 +1,4 @@
+#include "market/quantlib_settings.hpp"
 #include "pricers/pricers.hpp"
 #include "pricers/option_terms.hpp"
 #include <ql/experimental/processes/hestonslvprocess.hpp>

@@ -116,7 +116,7 @@ test_that("dates in any usual form price alike; an expired option warns", {
                  fixed = TRUE)
     # before: 0, silently
     expect_warning(expired <- p$atTheMoney(maturityDate = today() - 10),
-                   "is not after today: expired, priced at 0")
+                   "is not after referenceDate .*: expired, priced at 0")
     expect_identical(expired$value, 0)
     # before: 0, silently (a volatility of 20 is 2000%)
     expect_warning(p$blackScholes(volatility = 20), "volatility 20 looks like a percent")

@@ -41,7 +41,7 @@ test_that("the result list has exactly one element, value", {
 test_that("an expired option is worth nothing", {
     for (payoff in c("PLAINVANILLA", "CASHORNOTHING")) {
         expect_warning(expired <- doubleBarrier(payoffType = payoff, maturityDate = today()),
-                       "is not after today: expired")
+                       "is not after referenceDate .*: expired")
         expect_identical(expired$value, 0)
     }
 })

@@ -116,15 +116,21 @@ test_that("terms QuantLib's forward option refuses leave the simulated value", {
 
 test_that("a reset before today gives the value of the same terms seen from today", {
     # Times count from the reference date, so shifting every date by 30 days
-    # repeats the draws exactly; only the implied volatility, judged against
-    # today, is refused.
+    # repeats the draws exactly. The named pricer values on its reference
+    # date; the module's function judges the reset against today, and refuses
+    # only the implied volatility.
     process <- hestonProcess(r = slopedRate, q = slopedYield)
     past <- forwardPrice(1, today() - 10, "CALL", today() + 30, 16, process,
                          referenceDate = today() - 30)
     present <- forwardPrice(1, today() + 20, "CALL", today() + 60, 16, process)
     expect_identical(past$value, present$value)
-    expect_true(is.nan(past$impliedVol))
+    expect_equal(past$impliedVol, present$impliedVol, tolerance = 1e-12)
     expect_true(is.finite(present$impliedVol))
+    module <- forwardPrice(1, today() - 10, "CALL", today() + 30, 16, process,
+                           referenceDate = today() - 30,
+                           pricer = skarvelModule()$hestonSLVForwardOptionPricer)
+    expect_identical(module$value, present$value)
+    expect_true(is.nan(module$impliedVol))
 })
 
 test_that("the pricer's failures are R errors with their causes' messages", {
