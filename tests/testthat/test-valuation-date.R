@@ -110,3 +110,15 @@ test_that("an interrupted pricing puts QuantLib's evaluation date back", {
     expect_identical(outcome$ended, "interrupted")
     expect_identical(outcome$date, structure(NA_real_, class = "Date"))
 })
+
+test_that("the library reads and sets QuantLib's own evaluation date, not a copy", {
+    # A source file that reaches QuantLib's settings without
+    # src/market/quantlib_settings.hpp instantiates a private, hidden copy of
+    # the singleton, which QuantLib's expiry tests never read.
+    skip_if(!nzchar(Sys.which("nm")), "nm is not installed")
+    path <- getLoadedDLLs()[["Skarvel"]][["path"]]
+    symbols <- system2("nm", c("-C", shQuote(path)), stdout = TRUE)
+    settings <- grep("Singleton<QuantLib::Settings,", symbols, value = TRUE)
+    expect_true(length(settings) > 0)
+    expect_true(all(grepl("^ +U ", settings)), info = paste(settings, collapse = "\n"))
+})
