@@ -36,6 +36,7 @@ demo: install
 	$(RSCRIPT) demo/skarvel.R
 
 test: install
+	R="$(R)" sh tools/check-domain.sh
 	$(RSCRIPT) tools/run-tests.R
 
 # R CMD check --as-cran of the built tarball (R CMD build builds the vignettes,

@@ -1,5 +1,5 @@
 // The library's refusal of an input, with a fixed message: raised in R as
-// Rcpp::stop raises its errors (module/errors.cpp gives it that class).
+// Rcpp::stop raises its errors (interop/errors.cpp gives it that class).
 
 #ifndef skarvel_market_input_error_hpp
 #define skarvel_market_input_error_hpp

@@ -1,6 +1,6 @@
 #include "market/quantlib_settings.hpp"
 #include "module/evaluation_date.hpp"
-#include "module/conversions.hpp"
+#include "interop/conversions.hpp"
 #include <Rcpp.h>
 
 namespace skarvel {

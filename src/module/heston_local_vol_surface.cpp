@@ -1,8 +1,8 @@
 #include "module/heston_local_vol_surface.hpp"
 #include "models/heston_local_vol_surface.hpp"
-#include "module/guard.hpp"
-#include "module/heston_process.hpp"
-#include "module/instance_registry.hpp"
+#include "interop/guard.hpp"
+#include "adapters/heston_process.hpp"
+#include "adapters/instance_registry.hpp"
 
 namespace skarvel {
 

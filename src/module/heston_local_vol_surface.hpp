@@ -11,7 +11,7 @@ namespace skarvel {
     //! maturity date, HestonProcess). The constructor tabulates the local
     //! volatility of the pure Heston model (models/heston_local_vol_surface.hpp);
     //! queries interpolate in that table and never call R. Registered while
-    //! it lives (module/instance_registry.hpp).
+    //! it lives (adapters/instance_registry.hpp).
     class HestonLocalVolSurface : public FullRangeLocalVolTermStructure {
       public:
         HestonLocalVolSurface(QuantLib::Date referenceDate,

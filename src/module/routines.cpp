@@ -1,11 +1,11 @@
 // The library's .Call routines, registered with R. The module's boot function
 // and the version entry are found by name, so dynamic lookup stays on.
 
-#include "module/andreasen_huge_routines.hpp"
+#include "adapters/andreasen_huge_routines.hpp"
 #include "module/evaluation_date.hpp"
 #include "module/leverage_grid_routines.hpp"
-#include "module/threads.hpp"
-#include "module/worker_sockets.hpp"
+#include "interop/threads.hpp"
+#include "interop/worker_sockets.hpp"
 #include <R_ext/Rdynload.h>
 
 namespace {

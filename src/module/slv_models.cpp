@@ -1,6 +1,6 @@
 #include "module/slv_models.hpp"
-#include "module/conversions.hpp"
-#include "module/heston_process.hpp"
+#include "interop/conversions.hpp"
+#include "adapters/heston_process.hpp"
 #include "market/fdm_scheme.hpp"
 #include "models/heston_slv_fdm_model.hpp"
 #include "models/heston_slv_mc_model.hpp"

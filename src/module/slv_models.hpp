@@ -2,16 +2,16 @@
 // (reference date, end date, local volatility sigma(t, s), HestonProcess,
 // settings); each owns a QuantLib calibration model and calibrates on the
 // first leverageFunction call. Every instance is registered while it lives
-// (module/instance_registry.hpp), so that its leverage can reach QuantLib
-// natively (module/data_inputs.hpp).
+// (adapters/instance_registry.hpp), so that its leverage can reach QuantLib
+// natively (adapters/data_inputs.hpp).
 
 #ifndef skarvel_module_slv_models_hpp
 #define skarvel_module_slv_models_hpp
 
 #include "models/heston_slv_fdm_model.hpp"
 #include "models/heston_slv_mc_model.hpp"
-#include "module/guard.hpp"
-#include "module/instance_registry.hpp"
+#include "interop/guard.hpp"
+#include "adapters/instance_registry.hpp"
 #include <memory>
 
 namespace skarvel {

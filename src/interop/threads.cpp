@@ -1,4 +1,4 @@
-#include "module/threads.hpp"
+#include "interop/threads.hpp"
 #ifdef _OPENMP
 #include <omp.h>
 #endif

@@ -4,8 +4,8 @@
 // for such an instance carries that address; only an address found here is
 // ever followed, so a forged or stale one cannot reach freed memory.
 
-#ifndef skarvel_module_instance_registry_hpp
-#define skarvel_module_instance_registry_hpp
+#ifndef skarvel_adapters_instance_registry_hpp
+#define skarvel_adapters_instance_registry_hpp
 
 #include <functional>
 

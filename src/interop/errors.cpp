@@ -1,4 +1,4 @@
-#include "module/errors.hpp"
+#include "interop/errors.hpp"
 #include "market/input_error.hpp"
 #include <typeinfo>
 

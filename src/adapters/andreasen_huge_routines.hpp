@@ -1,7 +1,7 @@
 // The Andreasen-Huge local volatility of an R function's "skarvelData".
 
-#ifndef skarvel_module_andreasen_huge_routines_hpp
-#define skarvel_module_andreasen_huge_routines_hpp
+#ifndef skarvel_adapters_andreasen_huge_routines_hpp
+#define skarvel_adapters_andreasen_huge_routines_hpp
 
 #include <ql/termstructures/volatility/equityfx/localvoltermstructure.hpp>
 

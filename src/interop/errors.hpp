@@ -1,8 +1,8 @@
 // Exceptions of the library's own, and the R condition an entry point raises
 // for any exception that reaches it.
 
-#ifndef skarvel_module_errors_hpp
-#define skarvel_module_errors_hpp
+#ifndef skarvel_interop_errors_hpp
+#define skarvel_interop_errors_hpp
 
 #include <string>
 

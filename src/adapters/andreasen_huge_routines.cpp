@@ -2,11 +2,11 @@
 // "andreasenHuge"), and the .Call routines that calibrate it and read its
 // local and implied volatilities, vectorised.
 
-#include "module/andreasen_huge_routines.hpp"
+#include "adapters/andreasen_huge_routines.hpp"
 #include "market/andreasen_huge_local_vol.hpp"
 #include "market/data_term_structures.hpp"
 #include "market/named_values.hpp"
-#include "module/conversions.hpp"
+#include "interop/conversions.hpp"
 #include <ql/quotes/simplequote.hpp>
 #include <cmath>
 #include <cstring>

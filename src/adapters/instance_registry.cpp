@@ -1,4 +1,4 @@
-#include "module/instance_registry.hpp"
+#include "adapters/instance_registry.hpp"
 #include <cstring>
 #include <map>
 #include <utility>

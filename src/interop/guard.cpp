@@ -1,5 +1,5 @@
-#include "module/guard.hpp"
-#include "module/guard_scope.hpp"
+#include "interop/guard.hpp"
+#include "interop/guard_scope.hpp"
 #include <R_ext/Parse.h>
 #include <R_ext/Rdynload.h>
 

@@ -1,10 +1,10 @@
-// The state an entry guard (module/guard.cpp) shares with the callbacks made
-// under it (module/callback.cpp). Internal to the module layer.
+// The state an entry guard (interop/guard.cpp) shares with the callbacks made
+// under it (interop/callback.cpp). Internal to the R interop layer.
 
-#ifndef skarvel_module_guard_scope_hpp
-#define skarvel_module_guard_scope_hpp
+#ifndef skarvel_interop_guard_scope_hpp
+#define skarvel_interop_guard_scope_hpp
 
-#include "module/errors.hpp"
+#include "interop/errors.hpp"
 #include <exception>
 #include <string>
 

@@ -4,8 +4,8 @@
 // NaN, Inf) ends the computation with an error naming the role and the point,
 // since QuantLib would carry it on into a NaN or a meaningless price.
 
-#ifndef skarvel_market_rfunction_term_structures_hpp
-#define skarvel_market_rfunction_term_structures_hpp
+#ifndef skarvel_adapters_rfunction_term_structures_hpp
+#define skarvel_adapters_rfunction_term_structures_hpp
 
 #include "market/full_range_local_vol.hpp"
 #include <ql/termstructures/yieldtermstructure.hpp>

@@ -2,11 +2,11 @@
 // guarded: an R error in the function becomes an EvalError carrying R's
 // message, an interrupt becomes Rcpp's interrupt exception, and any other
 // jump out of R (a restart, a warning caught by the caller) first unwinds
-// the C++ frames in between. Under an entry guard (module/guard.hpp) a call
+// the C++ frames in between. Under an entry guard (interop/guard.hpp) a call
 // costs a bare R evaluation; elsewhere it runs under a tryCatch of its own.
 
-#ifndef skarvel_module_callback_hpp
-#define skarvel_module_callback_hpp
+#ifndef skarvel_interop_callback_hpp
+#define skarvel_interop_callback_hpp
 
 namespace skarvel {
 

@@ -3,8 +3,8 @@
 // exception leaving an entry point becomes an R condition, and how R values
 // are converted to the native types of the module's interface.
 
-#ifndef skarvel_module_config_hpp
-#define skarvel_module_config_hpp
+#ifndef skarvel_interop_config_hpp
+#define skarvel_interop_config_hpp
 
 #include <exception>
 
@@ -65,7 +65,7 @@ namespace skarvel {
 #include <string>
 
 // The conversions of R values at the module's boundary, with the library's
-// own messages (module/conversions.cpp).
+// own messages (interop/conversions.cpp).
 namespace Rcpp {
     template <template <class> class StoragePolicy> class Function_Impl;
     template <template <class> class StoragePolicy> class S4_Impl;

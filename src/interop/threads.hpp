@@ -1,7 +1,7 @@
 // The number of OpenMP threads of QuantLib's parallel loops in this process.
 
-#ifndef skarvel_module_threads_hpp
-#define skarvel_module_threads_hpp
+#ifndef skarvel_interop_threads_hpp
+#define skarvel_interop_threads_hpp
 
 namespace skarvel {
 

@@ -1,4 +1,4 @@
-#include "module/conversions.hpp"
+#include "interop/conversions.hpp"
 #include <cmath>
 #include <cstring>
 #include <limits>

@@ -1,6 +1,6 @@
-#include "module/callback.hpp"
-#include "module/conversions.hpp"
-#include "module/guard_scope.hpp"
+#include "interop/callback.hpp"
+#include "interop/conversions.hpp"
+#include "interop/guard_scope.hpp"
 #include <csetjmp>
 #include <stdexcept>
 #include <thread>

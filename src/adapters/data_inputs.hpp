@@ -6,8 +6,8 @@
 // any other function, or one whose kind or data the library does not know,
 // is called back in R for every value.
 
-#ifndef skarvel_module_data_inputs_hpp
-#define skarvel_module_data_inputs_hpp
+#ifndef skarvel_adapters_data_inputs_hpp
+#define skarvel_adapters_data_inputs_hpp
 
 #include <ql/termstructures/volatility/equityfx/localvoltermstructure.hpp>
 #include <ql/termstructures/yieldtermstructure.hpp>

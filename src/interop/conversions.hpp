@@ -1,11 +1,11 @@
 // Conversions of R values to the native types of the module's interface.
-// Rcpp::as<T> is specialised for each of these types (module/config.hpp), so
+// Rcpp::as<T> is specialised for each of these types (interop/config.hpp), so
 // the module runtime, the S4 slot readers and the callbacks all share them.
 
-#ifndef skarvel_module_conversions_hpp
-#define skarvel_module_conversions_hpp
+#ifndef skarvel_interop_conversions_hpp
+#define skarvel_interop_conversions_hpp
 
-#include "module/errors.hpp"
+#include "interop/errors.hpp"
 #include <string>
 
 namespace skarvel {

@@ -1,6 +1,6 @@
 // The guard of an entry point that can call back into R. It sets up one
 // R-level handler for the whole entry, so that each callback made under it
-// (module/callback.cpp) costs no more than a bare R evaluation, while an R
+// (interop/callback.cpp) costs no more than a bare R evaluation, while an R
 // error, an interrupt or any other R jump out of a callback first unwinds the
 // C++ frames in between and then goes on as R intended.
 //
@@ -9,8 +9,8 @@
 // A calibrated model's leverageFunction is guarded only until its calibration
 // has succeeded: afterwards it never calls R and must not pay the guard.
 
-#ifndef skarvel_module_guard_hpp
-#define skarvel_module_guard_hpp
+#ifndef skarvel_interop_guard_hpp
+#define skarvel_interop_guard_hpp
 
 #include <utility>
 

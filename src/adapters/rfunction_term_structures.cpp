@@ -1,6 +1,6 @@
-#include "market/rfunction_term_structures.hpp"
+#include "adapters/rfunction_term_structures.hpp"
 #include "market/finite_value.hpp"
-#include "module/callback.hpp"
+#include "interop/callback.hpp"
 #include <ql/time/calendars/nullcalendar.hpp>
 #include <ql/time/daycounters/actual365fixed.hpp>
 #include <cmath>

@@ -1,7 +1,7 @@
 // Nagle's algorithm off on this process's connections to its worker processes.
 
-#ifndef skarvel_module_worker_sockets_hpp
-#define skarvel_module_worker_sockets_hpp
+#ifndef skarvel_interop_worker_sockets_hpp
+#define skarvel_interop_worker_sockets_hpp
 
 namespace skarvel {
 

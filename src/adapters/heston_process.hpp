@@ -1,7 +1,7 @@
 // The Heston model described by an R object of S4 class HestonProcess.
 
-#ifndef skarvel_module_heston_process_hpp
-#define skarvel_module_heston_process_hpp
+#ifndef skarvel_adapters_heston_process_hpp
+#define skarvel_adapters_heston_process_hpp
 
 #include "market/heston_model.hpp"
 #include "models/slv_calibration.hpp"
@@ -9,7 +9,7 @@
 namespace skarvel {
 
     //! A new Heston model whose rate curves are the object's functions r(t)
-    //! and q(t) (module/data_inputs.hpp), with times measured from
+    //! and q(t) (adapters/data_inputs.hpp), with times measured from
     //! referenceDate.
     ext::shared_ptr<QuantLib::HestonModel>
     hestonModelFromProcess(const QuantLib::Date& referenceDate,

@@ -1,4 +1,4 @@
-#include "module/worker_sockets.hpp"
+#include "interop/worker_sockets.hpp"
 #include <algorithm>
 #ifndef _WIN32
 #include <netinet/in.h>

@@ -1,6 +1,6 @@
-#include "module/heston_process.hpp"
-#include "module/conversions.hpp"
-#include "module/data_inputs.hpp"
+#include "adapters/heston_process.hpp"
+#include "interop/conversions.hpp"
+#include "adapters/data_inputs.hpp"
 #include <cmath>
 #include <iomanip>
 #include <sstream>

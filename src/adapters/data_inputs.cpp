@@ -1,8 +1,8 @@
-#include "module/data_inputs.hpp"
-#include "module/andreasen_huge_routines.hpp"
-#include "module/instance_registry.hpp"
+#include "adapters/data_inputs.hpp"
+#include "adapters/andreasen_huge_routines.hpp"
+#include "adapters/instance_registry.hpp"
 #include "market/data_term_structures.hpp"
-#include "market/rfunction_term_structures.hpp"
+#include "adapters/rfunction_term_structures.hpp"
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -142,7 +142,7 @@ namespace skarvel {
             return ext::make_shared<FunctionLocalVolSurface>(referenceDate, *surface, role);
         }
 
-        // An Andreasen-Huge calibration (module/andreasen_huge_routines.hpp):
+        // An Andreasen-Huge calibration (adapters/andreasen_huge_routines.hpp):
         // the surface its pointer holds, or one calibrated again from its
         // quotes, curves and settings; data it cannot calibrate from is left
         // to the function, which says why.
