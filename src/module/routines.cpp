@@ -4,6 +4,7 @@
 #include "module/andreasen_huge_routines.hpp"
 #include "module/leverage_grid_routines.hpp"
 #include "module/threads.hpp"
+#include "module/touch_routines.hpp"
 #include "module/worker_sockets.hpp"
 #include <R_ext/Rdynload.h>
 
@@ -11,7 +12,10 @@ namespace {
     const R_CallMethodDef callRoutines[] = {
         {"Skarvel_andreasenHugeLocalVol", (DL_FUNC)&Skarvel_andreasenHugeLocalVol, 1},
         {"Skarvel_andreasenHugeValues", (DL_FUNC)&Skarvel_andreasenHugeValues, 4},
+        {"Skarvel_blackScholesTouchValue", (DL_FUNC)&Skarvel_blackScholesTouchValue, 11},
         {"Skarvel_calibratedLeverageGrid", (DL_FUNC)&Skarvel_calibratedLeverageGrid, 2},
+        {"Skarvel_hestonSLVDoubleTouchPricer", (DL_FUNC)&Skarvel_hestonSLVDoubleTouchPricer, 13},
+        {"Skarvel_hestonSLVTouchPricer", (DL_FUNC)&Skarvel_hestonSLVTouchPricer, 13},
         {"Skarvel_setOpenMPThreads", (DL_FUNC)&skarvel::setOpenMPThreads, 1},
         {"Skarvel_setTcpNoDelay", (DL_FUNC)&skarvel::setTcpNoDelay, 1},
         {nullptr, nullptr, 0}};
