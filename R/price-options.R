@@ -35,7 +35,7 @@ priceOptions <- function(name, caller, env, vectorised) {
             return(NULL)
         }
         arguments[vectorised] <- lapply(inputs, `[`, i)
-        invokeModuleFunction(name, arguments)
+        invokePricer(name, arguments)
     })
     entries <- names(results[[which(!absent)[1]]])
     columns <- lapply(stats::setNames(nm = entries), function(entry)
@@ -95,14 +95,19 @@ checkPricerArguments <- function(pricer, arguments, vectorised) {
     for (a in intersect(names(arguments), c("dividendYield", "riskFreeRate"))) {
         checkRate(arguments[[a]], a)
     }
-    checkWords(arguments, pricer %in% names(moduleOwnChecks))
+    if (is.null(arguments$touchType)) {
+        checkWords(arguments, pricer %in% names(moduleOwnChecks))
+    } else {
+        checkTouchWords(arguments)
+    }
     if (pricer %in% names(minimumGrids)) checkGrids(arguments, pricer)
     if (!is.null(arguments$nPaths)) checkCount(arguments$nPaths, "nPaths")
     if (!is.null(arguments$hestonProcess)) checkProcess(arguments$hestonProcess)
     if (!is.null(arguments$leverageFct)) {
         arguments$leverageFct <- checkSurface(arguments$leverageFct, "leverageFct")
     }
-    checkBarriersAgainstSpot(arguments)
+    if (is.null(arguments$touchType)) checkBarriersAgainstSpot(arguments) else
+        checkTouchBarriers(arguments)
     arguments
 }
 
