@@ -125,6 +125,10 @@ checkCount <- function(x, name, minimum = 0, why = "") {
 # measured minimum.
 checkGrids <- function(arguments, pricer) {
     minimum <- minimumGrids[[pricer]]
+    # The vanilla pricer chooses a NULL grid by maturity.
+    if (pricer == "hestonSLVOptionPricer") {
+        minimum <- minimum[!vapply(arguments[names(minimum)], is.null, logical(1))]
+    }
     for (grid in names(minimum)) {
         checkCount(arguments[[grid]], grid, minimum[[grid]],
                    sprintf(" (smaller grids price more than 1%% away from a grid four times finer)"))
