@@ -13,8 +13,8 @@ minimumGrids <- list(
     hestonSLVOptionPricer = c(tGrid = 2, xGrid = 20, vGrid = 5),
     hestonSLVBarrierPricer = c(tGrid = 3, xGrid = 17, vGrid = 9),
     hestonSLVDoubleNoTouchBarrierPricer = c(tGrid = 20, xGrid = 17, vGrid = 10),
-    hestonSLVTouchPricer = c(tGrid = 5, xGrid = 17, vGrid = 9),
-    hestonSLVDoubleTouchPricer = c(tGrid = 20, xGrid = 17, vGrid = 10))
+    hestonSLVTouchPricer = c(tGrid = 20, xGrid = 20, vGrid = 13),
+    hestonSLVDoubleTouchPricer = c(tGrid = 41, xGrid = 25, vGrid = 14))
 
 # " (row 2)" or " (rows 2, 5)" in a call of several options, else "".
 rowsText <- function(rows, n) {

@@ -31,7 +31,7 @@
 #' a slip is an error that names the argument, its value and, for a
 #' vectorised argument, the rows. The barrier must be finite, positive and
 #' not at the spot (the option would be touched at the start). The grid
-#' sizes must be whole numbers of at least 5 time steps, 17 spot and 9
+#' sizes must be whole numbers of at least 20 time steps, 20 spot and 13
 #' variance points: on fewer, a one-year one-touch (barrier 90, paid at
 #' maturity) prices more than 1% away from its price on a grid four times
 #' finer (`bench/minimum-grid.R`). A maturity that is not after today gives
@@ -97,8 +97,10 @@ hestonSLVTouchPricer <- function(referenceDate = Sys.Date(), barrier, touchType 
 #' hold several values (each of length 1 or of one common length). Every
 #' argument is checked before anything is priced: the barriers must be finite
 #' and positive with the spot strictly between them, and the grid sizes whole
-#' numbers of at least 20 time steps, 17 spot and 10 variance points (the
-#' double no-touch's minimum, `bench/minimum-grid.R`). The schemes
+#' numbers of at least 41 time steps, 25 spot and 14 variance points: on
+#' fewer, a one-year double one-touch (barriers 80 and 120, paid at maturity)
+#' prices more than 1% away from its price on a grid four times finer
+#' (`bench/minimum-grid.R`). The schemes
 #' "Hundsdorfer" (the default) and "ModifiedCraigSneyd" are stable between two
 #' barriers; "Douglas" and "CraigSneyd" can blow up.
 #'

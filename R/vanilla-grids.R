@@ -67,9 +67,12 @@ convexityBreaks <- function(values, arguments, tolerance) {
 warnOfVanillaGridErrors <- function(prices, arguments) {
     values <- prices$value
     n <- length(values)
-    priced <- which(!is.na(values))
+    # A price above the lower bound has a volatility: only the others are
+    # measured against it (the rate functions are R's to evaluate).
+    unreproduced <- which(!is.na(values) & is.nan(prices$impliedVol))
     scale <- arguments$hestonProcess@spot
-    below <- priced[values[priced] < vanillaLowerBound(arguments, n, priced) - 1e-10 * scale]
+    below <- unreproduced[values[unreproduced] <
+                          vanillaLowerBound(arguments, n, unreproduced) - 1e-10 * scale]
     broken <- convexityBreaks(values, arguments, 1e-8)
     if (!length(below) && !length(broken)) {
         return(invisible())

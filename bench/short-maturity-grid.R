@@ -17,7 +17,7 @@ convexityBreaks <- function(value, strike) {
     sum(diff(slope) < -1e-9 * spot)
 }
 for (smile in names(smiles)) {
-    for (days in c(14, 30, 61)) {
+    for (days in c(14, 30, 45, 61)) {
         strikes <- spot * exp(seq(-3, 3, length.out = 21) * sqrt(0.03 * days / 365))
         price <- function(g) suppressWarnings(hestonSLVOptionPricer(
             strike = strikes, maturityDate = Sys.Date() + days, hestonProcess = process,

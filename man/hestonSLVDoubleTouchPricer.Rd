@@ -76,8 +76,10 @@ double one-touch paid at the touch, whose implied volatility is \code{NaN}.
 hold several values (each of length 1 or of one common length). Every
 argument is checked before anything is priced: the barriers must be finite
 and positive with the spot strictly between them, and the grid sizes whole
-numbers of at least 20 time steps, 17 spot and 10 variance points (the
-double no-touch's minimum, \code{bench/minimum-grid.R}). The schemes
+numbers of at least 41 time steps, 25 spot and 14 variance points: on
+fewer, a one-year double one-touch (barriers 80 and 120, paid at maturity)
+prices more than 1\% away from its price on a grid four times finer
+(\code{bench/minimum-grid.R}). The schemes
 "Hundsdorfer" (the default) and "ModifiedCraigSneyd" are stable between two
 barriers; "Douglas" and "CraigSneyd" can blow up.
 }

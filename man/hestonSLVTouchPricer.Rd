@@ -91,7 +91,7 @@ priced per element. Every argument is checked before anything is priced;
 a slip is an error that names the argument, its value and, for a
 vectorised argument, the rows. The barrier must be finite, positive and
 not at the spot (the option would be touched at the start). The grid
-sizes must be whole numbers of at least 5 time steps, 17 spot and 9
+sizes must be whole numbers of at least 20 time steps, 20 spot and 13
 variance points: on fewer, a one-year one-touch (barrier 90, paid at
 maturity) prices more than 1\% away from its price on a grid four times
 finer (\code{bench/minimum-grid.R}). A maturity that is not after today gives

@@ -3,7 +3,7 @@
 # engine for payments at maturity, the American digital engine for payments
 # at the touch, the double-barrier binary engine for two barriers. Volatility
 # 0.2 through the variance (leverage 1) and through the leverage (variance 1).
-# Grid: tGrid 100, xGrid 100, vGrid 9 or 10; the finite-difference error is
+# Grid: tGrid 100, xGrid 100, vGrid 13 or 14; the finite-difference error is
 # first order in the time step (about 1e-3 of the payment here, 2e-3 with
 # 50 steps).
 
@@ -35,7 +35,7 @@ test_that("single touches in the Black-Scholes limit equal QuantLib's analytic v
             payoffType = cases$payoffType, payment = cases$payment,
             maturityDate = maturity,
             hestonProcess = blackScholesLimit(touchMarkets$variance[m], r = 0.03, q = 0.01),
-            leverageFct = touchMarkets$leverage[m], tGrid = 100, xGrid = 100, vGrid = 9)
+            leverageFct = touchMarkets$leverage[m], tGrid = 100, xGrid = 100, vGrid = 13)
         expect_identical(attr(prices, "resultColumns"),
                          c("value", "delta", "gamma", "impliedVol"))
         for (i in seq_len(nrow(cases))) {
@@ -52,7 +52,7 @@ test_that("a one-touch's delta has the sign of its barrier's side and a no-touch
                                    touchType = rep(c("ONETOUCH", "NOTOUCH"), each = 2),
                                    maturityDate = today() + 182,
                                    hestonProcess = blackScholesLimit(0.04, r = 0.02, q = 0),
-                                   tGrid = 50, vGrid = 9)
+                                   tGrid = 50, vGrid = 13)
     expect_identical(sign(prices$delta), c(-1, 1, 1, -1))
     # Cash paid at maturity: the one-touch and the no-touch are the discount
     # factor together.
@@ -70,7 +70,7 @@ test_that("double touches in the Black-Scholes limit equal QuantLib's analytic v
         prices <- hestonSLVDoubleTouchPricer(
             barrierLo = 80, barrierHi = 120, touchType = c("ONETOUCH", "NOTOUCH"),
             payment = c("ATHIT", "ATEXPIRY"), maturityDate = maturity, hestonProcess = process,
-            leverageFct = touchMarkets$leverage[m], tGrid = 100, xGrid = 100, vGrid = 10)
+            leverageFct = touchMarkets$leverage[m], tGrid = 100, xGrid = 100, vGrid = 14)
         expected <- c(blackScholesTouch(80, 120, "ONETOUCH", "CASHORNOTHING", "ATEXPIRY",
                                         maturity, r = 0, q = 0.02),
                       blackScholesTouch(80, 120, "NOTOUCH", "CASHORNOTHING", "ATEXPIRY",
@@ -86,7 +86,7 @@ test_that("double touches in the Black-Scholes limit equal QuantLib's analytic v
     both <- hestonSLVDoubleTouchPricer(barrierLo = 80, barrierHi = 120,
                                        payment = c("ATHIT", "ATEXPIRY"),
                                        maturityDate = maturity, hestonProcess = process,
-                                       tGrid = 50, vGrid = 10)
+                                       tGrid = 50, vGrid = 14)
     expect_gt(both$value[1], both$value[2])
 })
 

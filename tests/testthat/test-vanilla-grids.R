@@ -63,7 +63,7 @@ test_that("prices breaking convexity across the strikes of one maturity are name
                       optionType = "CALL", exerciseType = "EUROPEAN",
                       maturityDate = today() + rep(c(30, 60), each = 3),
                       hestonProcess = HestonProcess(), tGrid = 25, xGrid = 100)
-    prices <- data.frame(value = c(10.5, 3, 0.5, 11, 4, 1))
+    prices <- data.frame(value = c(10.5, 3, 0.5, 11, 4, 1), impliedVol = 0.2)
     expect_warning(warnOfVanillaGridErrors(prices, arguments), NA)
     prices$value[2] <- 6
     expect_warning(warnOfVanillaGridErrors(prices, arguments),
