@@ -38,9 +38,11 @@
 #' the expired result (0) with a warning.
 #'
 #' On the default grid (100 time steps, 100 spot and 50 variance points, no
-#' damping, "ModifiedCraigSneyd") a one-year one-touch at 90 or 110 on a
-#' Black-Scholes market (leverage 1, vol of variance near 0) is within 1e-3
-#' of QuantLib's analytic value.
+#' damping, "ModifiedCraigSneyd") one-year cash touches at 90 or 110 on a
+#' Black-Scholes market (leverage 1, vol of variance near 0) are within 1e-3
+#' of QuantLib's analytic values, asset touches within 0.3% of theirs, in
+#' about 0.1 s each. The error is first order in the time step: 400 steps
+#' bring it to 3e-4 (`bench/touch-grid.R`).
 #'
 #' @inheritParams hestonSLVBarrierPricer
 #' @param barrier barrier level, below or above the spot.
@@ -102,7 +104,10 @@ hestonSLVTouchPricer <- function(referenceDate = Sys.Date(), barrier, touchType 
 #' prices more than 1% away from its price on a grid four times finer
 #' (`bench/minimum-grid.R`). The schemes
 #' "Hundsdorfer" (the default) and "ModifiedCraigSneyd" are stable between two
-#' barriers; "Douglas" and "CraigSneyd" can blow up.
+#' barriers; "Douglas" and "CraigSneyd" can blow up. On the default grid a
+#' one-year double no-touch (barriers 80 and 120) on a Black-Scholes market is
+#' within 2.2e-3 of QuantLib's analytic value; the error is first order in the
+#' time step (5.6e-4 on 400 steps, `bench/touch-grid.R`).
 #'
 #' @inheritParams hestonSLVTouchPricer
 #' @inheritParams hestonSLVDoubleNoTouchBarrierPricer

@@ -81,7 +81,10 @@ fewer, a one-year double one-touch (barriers 80 and 120, paid at maturity)
 prices more than 1\% away from its price on a grid four times finer
 (\code{bench/minimum-grid.R}). The schemes
 "Hundsdorfer" (the default) and "ModifiedCraigSneyd" are stable between two
-barriers; "Douglas" and "CraigSneyd" can blow up.
+barriers; "Douglas" and "CraigSneyd" can blow up. On the default grid a
+one-year double no-touch (barriers 80 and 120) on a Black-Scholes market is
+within 2.2e-3 of QuantLib's analytic value; the error is first order in the
+time step (5.6e-4 on 400 steps, \code{bench/touch-grid.R}).
 }
 \examples{
 process <- HestonProcess(r = 0.02, q = 0.01)

@@ -98,9 +98,11 @@ finer (\code{bench/minimum-grid.R}). A maturity that is not after today gives
 the expired result (0) with a warning.
 
 On the default grid (100 time steps, 100 spot and 50 variance points, no
-damping, "ModifiedCraigSneyd") a one-year one-touch at 90 or 110 on a
-Black-Scholes market (leverage 1, vol of variance near 0) is within 1e-3
-of QuantLib's analytic value.
+damping, "ModifiedCraigSneyd") one-year cash touches at 90 or 110 on a
+Black-Scholes market (leverage 1, vol of variance near 0) are within 1e-3
+of QuantLib's analytic values, asset touches within 0.3\% of theirs, in
+about 0.1 s each. The error is first order in the time step: 400 steps
+bring it to 3e-4 (\code{bench/touch-grid.R}).
 }
 \examples{
 process <- HestonProcess(r = 0.02, q = 0.01)
