@@ -14,6 +14,12 @@ test_that("a zero price has a NaN implied volatility", {
                                             hestonProcess = process)
     expect_identical(forward$value, 0)
     expect_true(is.nan(forward$impliedVol))
+    # An up-and-out call struck above its barrier pays nothing either.
+    barrier <- hestonSLVBarrierPricer(barrier = 110, barrierType = "UPOUT", strike = 120,
+                                      maturityDate = today() + 91, hestonProcess = process,
+                                      tGrid = 20)
+    expect_identical(barrier$value, 0)
+    expect_true(is.nan(barrier$impliedVol))
     # A positive price keeps its volatility.
     expect_false(is.nan(hestonSLVOptionPricer(strike = 100, maturityDate = today() + 14,
                                               hestonProcess = process)$impliedVol))
