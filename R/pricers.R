@@ -59,9 +59,12 @@ hestonSLVOptionPricer_ <- function(referenceDate, strike, optionType, exerciseTy
 #' warning.
 #'
 #' `tGrid` and `xGrid` left `NULL` (the default) are chosen by each option's
-#' maturity: 25 time steps and 100 spot points, or 50 and 200 under 45 days,
-#' where a steep index smile on the coarser grid prices out-of-the-money
-#' calls below 0 (`bench/short-maturity-grid.R`).
+#' maturity: 25 time steps and 100 spot points from 91 days on, 200 spot
+#' points under 91 days and 50 time steps under 45 days. On the coarser grids
+#' steep index smiles (a Heston model whose Feller condition fails, alone or
+#' with a steeper skew, and an SLV model calibrated to its quotes) price
+#' out-of-the-money calls below 0 at 14 to 61 days
+#' (`bench/short-maturity-grid.R`).
 #'
 #' The default grid (25 time steps, 100 spot and 50 variance points, no
 #' damping, "ModifiedCraigSneyd") prices the at-the-money call of the benchmark

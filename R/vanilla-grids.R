@@ -4,11 +4,12 @@
 # broken). Both faults are grid errors of the finite-difference solve, on
 # short maturities above all, where the payoff's kink spans few spot points.
 
-# The default grid: 25 time steps and 100 spot points, 50 and 200 under 45
-# days, where on the coarser grid a steep index smile prices out-of-the-money
-# calls below 0 (bench/short-maturity-grid.R).
-vanillaGrids <- list(tGrid = c(25, 50), xGrid = c(100, 200))
-shortMaturityDays <- 45
+# The default grid: 25 time steps and 100 spot points from 91 days on; 200
+# spot points under 91 days and 50 time steps under 45, where on the coarser
+# grids steep index smiles price out-of-the-money calls below 0
+# (bench/short-maturity-grid.R).
+vanillaGrids <- list(tGrid = c(steps = 25, shortSteps = 50, shortDays = 45),
+                     xGrid = c(steps = 100, shortSteps = 200, shortDays = 91))
 
 # The arguments of hestonSLVOptionPricer() with a NULL tGrid or xGrid given
 # one value per row, by the row's maturity.
@@ -17,10 +18,11 @@ gridsByMaturity <- function(pricer, arguments) {
         return(arguments)
     }
     days <- as.numeric(arguments$maturityDate - arguments$referenceDate)
-    short <- !is.na(days) & days < shortMaturityDays
     for (grid in names(vanillaGrids)) {
         if (is.null(arguments[[grid]])) {
-            arguments[[grid]] <- ifelse(short, vanillaGrids[[grid]][2], vanillaGrids[[grid]][1])
+            sizes <- vanillaGrids[[grid]]
+            short <- !is.na(days) & days < sizes[["shortDays"]]
+            arguments[[grid]] <- ifelse(short, sizes[["shortSteps"]], sizes[["steps"]])
         }
     }
     arguments

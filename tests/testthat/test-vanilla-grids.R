@@ -45,21 +45,22 @@ test_that("a steep index smile at two weeks prices without negative values on th
         fixed = TRUE)
     expect_lt(coarse$value[21], 0)
     expect_true(is.nan(coarse$impliedVol[21]))
-    # The default chooses the finer grid under 45 days, and the coarse one
-    # from 45 days on, where it is enough.
+    # The default chooses 50 time steps under 45 days, 200 spot points under
+    # 91 days.
     for (days in c(14, 30)) {
         fine <- expect_silent(hestonSLVOptionPricer(strike = steepStrikes(days),
                                                     maturityDate = today() + days,
                                                     hestonProcess = process))
         expect_true(all(fine$value > 0), label = paste(days, "days"))
     }
+    module <- function(days, tGrid, xGrid) {
+        hestonSLVOptionPricer_(today(), 2772.7, "CALL", "EUROPEAN", today() + days, process,
+                               unitLeverage, tGrid, xGrid, 50, 0, "ModifiedCraigSneyd")$value
+    }
     expect_identical(
-        hestonSLVOptionPricer(strike = 2772.7, maturityDate = today() + c(14, 45),
+        hestonSLVOptionPricer(strike = 2772.7, maturityDate = today() + c(14, 45, 91),
                               hestonProcess = process)$value,
-        c(hestonSLVOptionPricer_(today(), 2772.7, "CALL", "EUROPEAN", today() + 14, process,
-                                 unitLeverage, 50, 200, 50, 0, "ModifiedCraigSneyd")$value,
-          hestonSLVOptionPricer_(today(), 2772.7, "CALL", "EUROPEAN", today() + 45, process,
-                                 unitLeverage, 25, 100, 50, 0, "ModifiedCraigSneyd")$value))
+        c(module(14, 50, 200), module(45, 25, 200), module(91, 25, 100)))
 })
 
 test_that("prices breaking convexity across the strikes of one maturity are named", {
