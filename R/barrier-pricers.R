@@ -45,9 +45,13 @@ hestonSLVBarrierPricer_ <- function(referenceDate, barrier, rebate, barrierType,
 #' local volatility
 #'
 #' Prices a European double-barrier option by QuantLib's finite-difference
-#' Heston double-barrier engine with a leverage function. The engine prices
-#' knock-outs only: the other kinds end in the error "only Knock-Out double
-#' barrier options are supported".
+#' Heston double-barrier engine with a leverage function. The engine solves
+#' knock-outs only. A "KNOCKIN" is priced by parity: the option without
+#' barriers (QuantLib's finite-difference Heston engine on the same grid, with
+#' the same leverage) less the knock-out, plus the rebate (paid at maturity if
+#' neither barrier was touched) times the double no-touch; a spot outside the
+#' barriers has knocked in at the start. "KIKO" and "KOKI" end in QuantLib's
+#' error "only Knock-Out double barrier options are supported".
 #'
 #' The engine pays the payoff at maturity where no barrier was touched: a
 #' "CASHORNOTHING" "CALL" pays 1 only if the spot ends above the strike. The
@@ -153,8 +157,8 @@ hestonSLVBarrierPricer <- function(referenceDate = Sys.Date(), barrier, rebate =
 #' Double no-touch and other double-barrier options under Heston stochastic
 #' local volatility
 #'
-#' Prices European double knock-out options by QuantLib's finite-difference
-#' Heston double-barrier engine with a leverage function, as
+#' Prices European double knock-out and knock-in options by QuantLib's
+#' finite-difference Heston engines with a leverage function, as
 #' [hestonSLVDoubleNoTouchBarrierPricer_()] does, with named arguments and
 #' defaults. The arguments stand in the order of
 #' [hestonSLVDoubleNoTouchBarrierPricer_()], so that a call with all sixteen
@@ -163,6 +167,10 @@ hestonSLVBarrierPricer <- function(referenceDate = Sys.Date(), barrier, rebate =
 #' The defaults price the double no-touch: the engine pays the payoff at
 #' maturity where no barrier was touched, so a "KNOCKOUT" "CASHORNOTHING"
 #' "CALL" struck at 0 pays 1 whenever the spot stayed between the barriers.
+#' The same option as a "KNOCKIN" is the double one-touch paid at maturity,
+#' priced as the option without barriers less the knock-out (see
+#' [hestonSLVDoubleNoTouchBarrierPricer_()]); [hestonSLVDoubleTouchPricer()]
+#' prices both touches with their delta, gamma and implied volatility.
 #' `barrierLo`, `barrierHi`, `rebate`, `strike` and `maturityDate` may hold
 #' several values (each of length 1 or of one common length): one option is
 #' priced per element.

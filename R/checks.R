@@ -12,7 +12,9 @@
 minimumGrids <- list(
     hestonSLVOptionPricer = c(tGrid = 2, xGrid = 20, vGrid = 5),
     hestonSLVBarrierPricer = c(tGrid = 3, xGrid = 17, vGrid = 9),
-    hestonSLVDoubleNoTouchBarrierPricer = c(tGrid = 20, xGrid = 17, vGrid = 10))
+    hestonSLVDoubleNoTouchBarrierPricer = c(tGrid = 20, xGrid = 17, vGrid = 10),
+    hestonSLVTouchPricer = c(tGrid = 20, xGrid = 20, vGrid = 13),
+    hestonSLVDoubleTouchPricer = c(tGrid = 41, xGrid = 25, vGrid = 14))
 
 # " (row 2)" or " (rows 2, 5)" in a call of several options, else "".
 rowsText <- function(rows, n) {
@@ -123,6 +125,10 @@ checkCount <- function(x, name, minimum = 0, why = "") {
 # measured minimum.
 checkGrids <- function(arguments, pricer) {
     minimum <- minimumGrids[[pricer]]
+    # The vanilla pricer chooses a NULL grid by maturity.
+    if (pricer == "hestonSLVOptionPricer") {
+        minimum <- minimum[!vapply(arguments[names(minimum)], is.null, logical(1))]
+    }
     for (grid in names(minimum)) {
         checkCount(arguments[[grid]], grid, minimum[[grid]],
                    sprintf(" (smaller grids price more than 1%% away from a grid four times finer)"))

@@ -122,6 +122,21 @@ invokeModuleFunction <- function(name, arguments) {
     do.call(moduleMember(name), unname(arguments), quote = TRUE)
 }
 
+# The pricers that are .Call routines of the library, not module functions.
+pricerRoutines <- c(hestonSLVTouchPricer = "Skarvel_hestonSLVTouchPricer",
+                    hestonSLVDoubleTouchPricer = "Skarvel_hestonSLVDoubleTouchPricer")
+
+# Calls the pricer `name` (a module function or one of pricerRoutines) with
+# `arguments`, a complete list in its order.
+invokePricer <- function(name, arguments) {
+    routine <- pricerRoutines[name]
+    if (is.na(routine)) {
+        return(invokeModuleFunction(name, arguments))
+    }
+    do.call(.Call, c(list(routine[[1]]), unname(arguments), list(PACKAGE = "Skarvel")),
+            quote = TRUE)
+}
+
 # Calls the module function `name` with the arguments of `caller`.
 callModuleFunction <- function(name, caller, env) {
     invokeModuleFunction(name, suppliedArguments(name, caller, env))

@@ -26,22 +26,28 @@ priceOptions <- function(name, caller, env, vectorised) {
     arguments[vectorised] <- lapply(arguments[vectorised], rep_len, length.out = n)
     if (pricer %in% names(moduleOwnChecks)) moduleOwnChecks[[pricer]](arguments, vectorised)
     arguments <- checkPricerArguments(pricer, arguments, vectorised)
+    arguments <- gridsByMaturity(pricer, arguments)
     absent <- Reduce(`|`, lapply(arguments[vectorised], is.na))
     warnOfMissingRows(absent, arguments[vectorised])
     warnOfExpiry(arguments$maturityDate, arguments$referenceDate, absent)
     inputs <- arguments[vectorised]
+    # A grid chosen by maturity (one per row) is passed on as the inputs are.
+    byRow <- c(vectorised, intersect(c("tGrid", "xGrid"),
+                                     names(which(lengths(arguments) > 1))))
     results <- valuedOn(arguments$referenceDate, lapply(seq_len(n), function(i) {
         if (absent[i]) {
             return(NULL)
         }
-        arguments[vectorised] <- lapply(inputs, `[`, i)
-        invokeModuleFunction(name, arguments)
+        arguments[byRow] <- lapply(arguments[byRow], `[`, i)
+        invokePricer(name, arguments)
     }))
     entries <- names(results[[which(!absent)[1]]])
     columns <- lapply(stats::setNames(nm = entries), function(entry)
         vapply(results, function(r) if (is.null(r)) NA_real_ else r[[entry]], numeric(1)))
-    structure(data.frame(inputs, columns, stringsAsFactors = FALSE),
-              class = c("optionPrices", "data.frame"), resultColumns = entries)
+    prices <- structure(data.frame(inputs, columns, stringsAsFactors = FALSE),
+                        class = c("optionPrices", "data.frame"), resultColumns = entries)
+    if (pricer == "hestonSLVOptionPricer") warnOfVanillaGridErrors(prices, arguments)
+    prices
 }
 
 # Rows of NA inputs are left out, with one warning; if every row is, there is
@@ -95,14 +101,19 @@ checkPricerArguments <- function(pricer, arguments, vectorised) {
     for (a in intersect(names(arguments), c("dividendYield", "riskFreeRate"))) {
         checkRate(arguments[[a]], a)
     }
-    checkWords(arguments, pricer %in% names(moduleOwnChecks))
+    if (is.null(arguments$touchType)) {
+        checkWords(arguments, pricer %in% names(moduleOwnChecks))
+    } else {
+        checkTouchWords(arguments)
+    }
     if (pricer %in% names(minimumGrids)) checkGrids(arguments, pricer)
     if (!is.null(arguments$nPaths)) checkCount(arguments$nPaths, "nPaths")
     if (!is.null(arguments$hestonProcess)) checkProcess(arguments$hestonProcess)
     if (!is.null(arguments$leverageFct)) {
         arguments$leverageFct <- checkSurface(arguments$leverageFct, "leverageFct")
     }
-    checkBarriersAgainstSpot(arguments)
+    if (is.null(arguments$touchType)) checkBarriersAgainstSpot(arguments) else
+        checkTouchBarriers(arguments)
     arguments
 }
 

@@ -58,6 +58,14 @@ hestonSLVOptionPricer_ <- function(referenceDate, strike, optionType, exerciseTy
 #' A maturity that is not after `referenceDate` gives the expired result (0) with a
 #' warning.
 #'
+#' `tGrid` and `xGrid` left `NULL` (the default) are chosen by each option's
+#' maturity: 25 time steps and 100 spot points from 91 days on, 200 spot
+#' points under 91 days and 50 time steps under 45 days. On the coarser grids
+#' steep index smiles (a Heston model whose Feller condition fails, alone or
+#' with a steeper skew, and an SLV model calibrated to its quotes) price
+#' out-of-the-money calls below 0 at 14 to 61 days
+#' (`bench/short-maturity-grid.R`).
+#'
 #' The default grid (25 time steps, 100 spot and 50 variance points, no
 #' damping, "ModifiedCraigSneyd") prices the at-the-money call of the benchmark
 #' model of [HestonProcess()] within 7e-4 of its semi-analytic value at three
@@ -65,6 +73,12 @@ hestonSLVOptionPricer_ <- function(referenceDate, strike, optionType, exerciseTy
 #' grows to about 2e-2 for strikes of 70 and 80 (deep in-the-money calls); it
 #' falls with the spot grid first: `xGrid = 200` brings it to about 6e-3 over
 #' strikes 70 to 140 at twice the cost (`bench/vanilla-grid.R` measures it).
+#'
+#' A model's price below the option's lower bound (its discounted intrinsic
+#' value; for an American option also its immediate exercise value), or
+#' prices that break convexity across the strikes of one maturity, option
+#' type and exercise, are grid errors: one warning names the rows and a finer
+#' grid. Such a price has no implied volatility (`NaN`), as has a price of 0.
 #'
 #' @inheritParams hestonSLVOptionPricer_
 #' @param leverageFct leverage of the SLV model: an R function of
@@ -86,7 +100,7 @@ hestonSLVOptionPricer_ <- function(referenceDate, strike, optionType, exerciseTy
 #'                       hestonProcess = process, optionType = "PUT")
 hestonSLVOptionPricer <- function(referenceDate = Sys.Date(), strike, optionType = "CALL",
                                   exerciseType = "EUROPEAN", maturityDate, hestonProcess,
-                                  leverageFct = 1, tGrid = 25, xGrid = 100, vGrid = 50,
+                                  leverageFct = 1, tGrid = NULL, xGrid = NULL, vGrid = 50,
                                   dampingSteps = 0, fdmScheme = "ModifiedCraigSneyd") {
     priceOptions("hestonSLVOptionPricer_", sys.function(), environment(),
                  c("strike", "optionType", "maturityDate"))

@@ -4,7 +4,7 @@
 # 4n points. The named pricers refuse smaller grids (R/checks.R keeps the
 # figures this prints).
 #
-#   R_LIBS=.lib Rscript bench/minimum-grid.R
+#   R_LIBS=.lib Rscript bench/minimum-grid.R [pricer ...]
 suppressMessages(library(Skarvel))
 today <- Sys.Date()
 process <- HestonProcess(r = 0.02, q = 0.01)
@@ -19,7 +19,18 @@ pricers <- list(
         g$xGrid, g$vGrid, 0, "ModifiedCraigSneyd")$value),
     doubleNoTouch = list(tGrid = 100, price = function(g) hestonSLVDoubleNoTouchBarrierPricer_(
         today, 80, 120, 0, "KNOCKOUT", 0, "CALL", "CASHORNOTHING", today + 365, process,
-        unit, g$tGrid, g$xGrid, g$vGrid, 0, "Hundsdorfer")$value))
+        unit, g$tGrid, g$xGrid, g$vGrid, 0, "Hundsdorfer")$value),
+    oneTouch = list(tGrid = 100, price = function(g) .Call(
+        "Skarvel_hestonSLVTouchPricer", today, 90, "ONETOUCH", "CASHORNOTHING", "ATEXPIRY",
+        today + 365, process, unit, g$tGrid, g$xGrid, g$vGrid, 0, "ModifiedCraigSneyd",
+        PACKAGE = "Skarvel")$value),
+    doubleOneTouch = list(tGrid = 100, price = function(g) .Call(
+        "Skarvel_hestonSLVDoubleTouchPricer", today, 80, 120, "ONETOUCH", "ATEXPIRY",
+        today + 365, process, unit, g$tGrid, g$xGrid, g$vGrid, 0, "Hundsdorfer",
+        PACKAGE = "Skarvel")$value))
+# Pricers named on the command line run alone (bench/minimum-grid.R oneTouch).
+only <- commandArgs(trailingOnly = TRUE)
+if (length(only)) pricers <- pricers[only]
 sizes <- 1:40
 rows <- list()
 for (pricer in names(pricers)) {

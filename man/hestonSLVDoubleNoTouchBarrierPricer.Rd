@@ -65,8 +65,8 @@ the results. A row with an \code{NA} input is not priced: its results are \code{
 and one warning names the rows.
 }
 \description{
-Prices European double knock-out options by QuantLib's finite-difference
-Heston double-barrier engine with a leverage function, as
+Prices European double knock-out and knock-in options by QuantLib's
+finite-difference Heston engines with a leverage function, as
 \code{\link[=hestonSLVDoubleNoTouchBarrierPricer_]{hestonSLVDoubleNoTouchBarrierPricer_()}} does, with named arguments and
 defaults. The arguments stand in the order of
 \code{\link[=hestonSLVDoubleNoTouchBarrierPricer_]{hestonSLVDoubleNoTouchBarrierPricer_()}}, so that a call with all sixteen
@@ -76,6 +76,10 @@ by position is the module's own call.
 The defaults price the double no-touch: the engine pays the payoff at
 maturity where no barrier was touched, so a "KNOCKOUT" "CASHORNOTHING"
 "CALL" struck at 0 pays 1 whenever the spot stayed between the barriers.
+The same option as a "KNOCKIN" is the double one-touch paid at maturity,
+priced as the option without barriers less the knock-out (see
+\code{\link[=hestonSLVDoubleNoTouchBarrierPricer_]{hestonSLVDoubleNoTouchBarrierPricer_()}}); \code{\link[=hestonSLVDoubleTouchPricer]{hestonSLVDoubleTouchPricer()}}
+prices both touches with their delta, gamma and implied volatility.
 \code{barrierLo}, \code{barrierHi}, \code{rebate}, \code{strike} and \code{maturityDate} may hold
 several values (each of length 1 or of one common length): one option is
 priced per element.

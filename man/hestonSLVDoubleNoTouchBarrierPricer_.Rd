@@ -60,9 +60,13 @@ A list with the single entry "value".
 }
 \description{
 Prices a European double-barrier option by QuantLib's finite-difference
-Heston double-barrier engine with a leverage function. The engine prices
-knock-outs only: the other kinds end in the error "only Knock-Out double
-barrier options are supported".
+Heston double-barrier engine with a leverage function. The engine solves
+knock-outs only. A "KNOCKIN" is priced by parity: the option without
+barriers (QuantLib's finite-difference Heston engine on the same grid, with
+the same leverage) less the knock-out, plus the rebate (paid at maturity if
+neither barrier was touched) times the double no-touch; a spot outside the
+barriers has knocked in at the start. "KIKO" and "KOKI" end in QuantLib's
+error "only Knock-Out double barrier options are supported".
 }
 \details{
 The engine pays the payoff at maturity where no barrier was touched: a

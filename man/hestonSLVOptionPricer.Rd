@@ -12,8 +12,8 @@ hestonSLVOptionPricer(
   maturityDate,
   hestonProcess,
   leverageFct = 1,
-  tGrid = 25,
-  xGrid = 100,
+  tGrid = NULL,
+  xGrid = NULL,
   vGrid = 50,
   dampingSteps = 0,
   fdmScheme = "ModifiedCraigSneyd"
@@ -77,6 +77,14 @@ more than 1\% away from its price on a grid four times finer
 A maturity that is not after \code{referenceDate} gives the expired result (0) with a
 warning.
 
+\code{tGrid} and \code{xGrid} left \code{NULL} (the default) are chosen by each option's
+maturity: 25 time steps and 100 spot points from 91 days on, 200 spot
+points under 91 days and 50 time steps under 45 days. On the coarser grids
+steep index smiles (a Heston model whose Feller condition fails, alone or
+with a steeper skew, and an SLV model calibrated to its quotes) price
+out-of-the-money calls below 0 at 14 to 61 days
+(\code{bench/short-maturity-grid.R}).
+
 The default grid (25 time steps, 100 spot and 50 variance points, no
 damping, "ModifiedCraigSneyd") prices the at-the-money call of the benchmark
 model of \code{\link[=HestonProcess]{HestonProcess()}} within 7e-4 of its semi-analytic value at three
@@ -84,6 +92,12 @@ months and at one year, in well under 0.1 s. Away from the money the error
 grows to about 2e-2 for strikes of 70 and 80 (deep in-the-money calls); it
 falls with the spot grid first: \code{xGrid = 200} brings it to about 6e-3 over
 strikes 70 to 140 at twice the cost (\code{bench/vanilla-grid.R} measures it).
+
+A model's price below the option's lower bound (its discounted intrinsic
+value; for an American option also its immediate exercise value), or
+prices that break convexity across the strikes of one maturity, option
+type and exercise, are grid errors: one warning names the rows and a finer
+grid. Such a price has no implied volatility (\code{NaN}), as has a price of 0.
 }
 \examples{
 process <- HestonProcess(r = 0.02)

@@ -6,15 +6,19 @@
 #include "module/leverage_grid_routines.hpp"
 #include "interop/threads.hpp"
 #include "interop/worker_sockets.hpp"
+#include "module/touch_routines.hpp"
 #include <R_ext/Rdynload.h>
 
 namespace {
     const R_CallMethodDef callRoutines[] = {
         {"Skarvel_andreasenHugeLocalVol", (DL_FUNC)&Skarvel_andreasenHugeLocalVol, 1},
         {"Skarvel_andreasenHugeValues", (DL_FUNC)&Skarvel_andreasenHugeValues, 4},
+        {"Skarvel_blackScholesTouchValue", (DL_FUNC)&Skarvel_blackScholesTouchValue, 11},
         {"Skarvel_calibratedLeverageGrid", (DL_FUNC)&Skarvel_calibratedLeverageGrid, 2},
         {"Skarvel_evaluationDate", (DL_FUNC)&skarvel::evaluationDate, 0},
         {"Skarvel_setEvaluationDate", (DL_FUNC)&skarvel::setEvaluationDate, 1},
+        {"Skarvel_hestonSLVDoubleTouchPricer", (DL_FUNC)&Skarvel_hestonSLVDoubleTouchPricer, 13},
+        {"Skarvel_hestonSLVTouchPricer", (DL_FUNC)&Skarvel_hestonSLVTouchPricer, 13},
         {"Skarvel_setOpenMPThreads", (DL_FUNC)&skarvel::setOpenMPThreads, 1},
         {"Skarvel_setTcpNoDelay", (DL_FUNC)&skarvel::setTcpNoDelay, 1},
         {nullptr, nullptr, 0}};

@@ -3,22 +3,8 @@
 #include <ql/experimental/barrieroption/analyticdoublebarrierbinaryengine.hpp>
 #include <ql/experimental/barrieroption/analyticdoublebarrierengine.hpp>
 #include <ql/experimental/barrieroption/doublebarrieroption.hpp>
-#include <ql/quotes/simplequote.hpp>
-#include <ql/termstructures/volatility/equityfx/blackconstantvol.hpp>
-#include <ql/termstructures/yield/flatforward.hpp>
-#include <ql/time/calendars/nullcalendar.hpp>
-#include <ql/time/daycounters/actual365fixed.hpp>
 
 namespace skarvel {
-
-    namespace {
-        QuantLib::Handle<QuantLib::YieldTermStructure>
-        flatCurve(const QuantLib::Date& referenceDate, double rate) {
-            return QuantLib::Handle<QuantLib::YieldTermStructure>(
-                ext::make_shared<QuantLib::FlatForward>(
-                    referenceDate, rate, QuantLib::Actual365Fixed()));
-        }
-    }
 
     QuantLib::Real priceBlackScholesDoubleBarrierOption(
         const QuantLib::Date& referenceDate, QuantLib::Real barrierLo,
@@ -32,18 +18,8 @@ namespace skarvel {
         QuantLib::DoubleBarrierOption option(kind, barrierLo, barrierHi, rebate,
                                              payoff, exercise);
 
-        const QuantLib::Handle<QuantLib::BlackVolTermStructure> blackVol(
-            ext::make_shared<QuantLib::BlackConstantVol>(
-                referenceDate, QuantLib::NullCalendar(),
-                QuantLib::Handle<QuantLib::Quote>(
-                    ext::make_shared<QuantLib::SimpleQuote>(volatility)),
-                QuantLib::Actual365Fixed()));
-        const auto riskFreeCurve = flatCurve(referenceDate, riskFreeRate);
-        const auto dividendCurve = flatCurve(referenceDate, dividendYield);
-        const QuantLib::Handle<QuantLib::Quote> spotQuote(
-            ext::make_shared<QuantLib::SimpleQuote>(spot));
-        const auto process = ext::make_shared<QuantLib::GeneralizedBlackScholesProcess>(
-            spotQuote, dividendCurve, riskFreeCurve, blackVol);
+        const auto process = flatBlackScholesProcess(referenceDate, spot, dividendYield,
+                                                     riskFreeRate, volatility);
 
         if (ext::dynamic_pointer_cast<QuantLib::PlainVanillaPayoff>(payoff))
             option.setPricingEngine(

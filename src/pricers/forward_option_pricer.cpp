@@ -1,16 +1,15 @@
 #include "market/quantlib_settings.hpp"
 #include "pricers/pricers.hpp"
 #include "pricers/option_terms.hpp"
+#include "pricers/implied_vol.hpp"
 #include <ql/experimental/processes/hestonslvprocess.hpp>
 #include <ql/instruments/forwardvanillaoption.hpp>
-#include <ql/instruments/impliedvolatility.hpp>
 #include <ql/math/randomnumbers/sobolbrownianbridgersg.hpp>
 #include <ql/math/statistics/generalstatistics.hpp>
 #include <ql/methods/montecarlo/multipathgenerator.hpp>
 #include <ql/pricingengines/forward/forwardengine.hpp>
 #include <ql/pricingengines/vanilla/analyticeuropeanengine.hpp>
 #include <ql/timegrid.hpp>
-#include <limits>
 
 namespace skarvel {
 
@@ -88,14 +87,8 @@ namespace skarvel {
         // The forward option checks its terms only here (moneyness, reset date
         // against the evaluation date and the maturity): a refusal leaves the
         // simulated value standing.
-        double impliedVol = std::numeric_limits<double>::quiet_NaN();
-        try {
-            const ImpliedVolSearch& search = forwardImpliedVolSearch;
-            impliedVol = QuantLib::detail::ImpliedVolatilityHelper::calculate(
-                option, engine, *volatility, value, search.accuracy,
-                search.maxEvaluations, search.minVol, search.maxVol);
-        } catch (const QuantLib::Error&) {
-        }
+        const double impliedVol = impliedVolatilityOrNaN(option, engine, *volatility, value,
+                                                         forwardImpliedVolSearch);
 
         return ForwardOptionResults{value, impliedVol};
     }

@@ -1,22 +1,12 @@
 #include "pricers/option_terms.hpp"
-#include "market/named_values.hpp"
 #include <ql/termstructures/volatility/equityfx/blackconstantvol.hpp>
+#include <ql/termstructures/yield/flatforward.hpp>
 #include <ql/time/calendars/nullcalendar.hpp>
-#include <boost/algorithm/string/case_conv.hpp>
-#include <locale>
+#include <ql/time/daycounters/actual365fixed.hpp>
 
 namespace skarvel {
 
     namespace {
-
-        // Option words are matched exactly after upper-casing in the classic
-        // locale, in the order of the table.
-        template <class T, std::size_t N>
-        T lookUp(const NamedValue<T> (&table)[N], const std::string& word,
-                 const char* unknown) {
-            return valueNamed(table, boost::to_upper_copy(word, std::locale::classic()),
-                              unknown);
-        }
 
         enum class PayoffKind { PlainVanilla, CashOrNothing, AssetOrNothing };
 
@@ -27,7 +17,7 @@ namespace skarvel {
     QuantLib::Option::Type toOptionType(const std::string& word) {
         static const NamedValue<QuantLib::Option::Type> table[] = {
             {"CALL", QuantLib::Option::Call}, {"PUT", QuantLib::Option::Put}};
-        return lookUp(table, word, "unknown option type");
+        return optionWordValue(table, word, "unknown option type");
     }
 
     ext::shared_ptr<QuantLib::Exercise>
@@ -35,7 +25,7 @@ namespace skarvel {
         enum class Kind { European, American };
         static const NamedValue<Kind> table[] = {{"EUROPEAN", Kind::European},
                                            {"AMERICAN", Kind::American}};
-        if (lookUp(table, word, "unknown exercise type") == Kind::European)
+        if (optionWordValue(table, word, "unknown exercise type") == Kind::European)
             return ext::make_shared<QuantLib::EuropeanExercise>(maturity);
         return ext::make_shared<QuantLib::AmericanExercise>(maturity);
     }
@@ -47,7 +37,7 @@ namespace skarvel {
             {"PLAINVANILLA", PayoffKind::PlainVanilla},
             {"CASHORNOTHING", PayoffKind::CashOrNothing},
             {"ASSETORNOTHING", PayoffKind::AssetOrNothing}};
-        const PayoffKind kind = lookUp(table, payoffType, "unknown payoff type");
+        const PayoffKind kind = optionWordValue(table, payoffType, "unknown payoff type");
         const QuantLib::Option::Type type = toOptionType(optionType);
         switch (kind) {
           case PayoffKind::PlainVanilla:
@@ -67,7 +57,7 @@ namespace skarvel {
             {"KNOCKOUT", QuantLib::DoubleBarrier::KnockOut},
             {"KIKO", QuantLib::DoubleBarrier::KIKO},
             {"KOKI", QuantLib::DoubleBarrier::KOKI}};
-        return lookUp(table, word, "unknown barrier type");
+        return optionWordValue(table, word, "unknown barrier type");
     }
 
     QuantLib::Barrier::Type toBarrierType(const std::string& word) {
@@ -76,7 +66,7 @@ namespace skarvel {
             {"UPIN", QuantLib::Barrier::UpIn},
             {"DOWNOUT", QuantLib::Barrier::DownOut},
             {"UPOUT", QuantLib::Barrier::UpOut}};
-        return lookUp(table, word, "unknown barrier type");
+        return optionWordValue(table, word, "unknown barrier type");
     }
 
     ext::shared_ptr<QuantLib::GeneralizedBlackScholesProcess>
@@ -98,5 +88,25 @@ namespace skarvel {
         return ext::make_shared<QuantLib::GeneralizedBlackScholesProcess>(
             process->s0(), process->dividendYield(), process->riskFreeRate(),
             blackVol);
+    }
+
+    ext::shared_ptr<QuantLib::GeneralizedBlackScholesProcess>
+    flatBlackScholesProcess(const QuantLib::Date& referenceDate, QuantLib::Real spot,
+                            QuantLib::Rate dividendYield, QuantLib::Rate riskFreeRate,
+                            QuantLib::Volatility volatility) {
+        const QuantLib::Actual365Fixed dayCounter;
+        const auto flatCurve = [&](QuantLib::Rate rate) {
+            return QuantLib::Handle<QuantLib::YieldTermStructure>(
+                ext::make_shared<QuantLib::FlatForward>(referenceDate, rate, dayCounter));
+        };
+        const QuantLib::Handle<QuantLib::BlackVolTermStructure> blackVol(
+            ext::make_shared<QuantLib::BlackConstantVol>(
+                referenceDate, QuantLib::NullCalendar(),
+                QuantLib::Handle<QuantLib::Quote>(
+                    ext::make_shared<QuantLib::SimpleQuote>(volatility)),
+                dayCounter));
+        return ext::make_shared<QuantLib::GeneralizedBlackScholesProcess>(
+            QuantLib::Handle<QuantLib::Quote>(ext::make_shared<QuantLib::SimpleQuote>(spot)),
+            flatCurve(dividendYield), flatCurve(riskFreeRate), blackVol);
     }
 }

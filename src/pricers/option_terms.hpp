@@ -4,6 +4,7 @@
 #ifndef skarvel_pricers_option_terms_hpp
 #define skarvel_pricers_option_terms_hpp
 
+#include "market/named_values.hpp"
 #include "market/shared_ptr.hpp"
 #include <ql/exercise.hpp>
 #include <ql/experimental/barrieroption/doublebarriertype.hpp>
@@ -12,9 +13,19 @@
 #include <ql/processes/blackscholesprocess.hpp>
 #include <ql/processes/hestonprocess.hpp>
 #include <ql/quotes/simplequote.hpp>
+#include <boost/algorithm/string/case_conv.hpp>
+#include <locale>
 #include <string>
 
 namespace skarvel {
+
+    //! The value of an option word: matched exactly after upper-casing in
+    //! the classic locale, in the order of the table.
+    template <class T, std::size_t N>
+    T optionWordValue(const NamedValue<T> (&table)[N], const std::string& word,
+                      const char* unknown) {
+        return valueNamed(table, boost::to_upper_copy(word, std::locale::classic()), unknown);
+    }
 
     QuantLib::Option::Type toOptionType(const std::string& word);
     ext::shared_ptr<QuantLib::Exercise>
@@ -33,6 +44,13 @@ namespace skarvel {
     ext::shared_ptr<QuantLib::GeneralizedBlackScholesProcess>
     makeImpliedVolProcess(const ext::shared_ptr<QuantLib::HestonProcess>& process,
                           const ext::shared_ptr<QuantLib::SimpleQuote>& volatility);
+
+    //! A Black-Scholes process with a constant spot, flat continuously
+    //! compounded rates and a constant volatility, times from referenceDate.
+    ext::shared_ptr<QuantLib::GeneralizedBlackScholesProcess>
+    flatBlackScholesProcess(const QuantLib::Date& referenceDate, QuantLib::Real spot,
+                            QuantLib::Rate dividendYield, QuantLib::Rate riskFreeRate,
+                            QuantLib::Volatility volatility);
 
     //! Settings of the implied-volatility searches.
     struct ImpliedVolSearch {

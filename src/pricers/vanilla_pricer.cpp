@@ -1,5 +1,5 @@
 #include "pricers/fd_grid.hpp"
-#include "pricers/option_terms.hpp"
+#include "pricers/implied_vol.hpp"
 #include <ql/instruments/vanillaoption.hpp>
 #include <ql/pricingengines/vanilla/fdhestonvanillaengine.hpp>
 
@@ -15,13 +15,8 @@ namespace skarvel {
             makeFdHestonEngine<QuantLib::FdHestonVanillaEngine>(market, leverage, fd));
 
         OptionResults results = valueAndGreeks(option);
-        try {
-            const ImpliedVolSearch& search = vanillaImpliedVolSearch;
-            results.impliedVol = option.impliedVolatility(
-                results.value, makeImpliedVolProcess(market.hestonModel->process()),
-                search.accuracy, search.maxEvaluations, search.minVol, search.maxVol);
-        } catch (const QuantLib::Error&) {
-        }
+        results.impliedVol =
+            vanillaImpliedVolatility(option, results.value, market.hestonModel->process());
         return results;
     }
 }

@@ -48,9 +48,9 @@ test_that("under constant volatility the SLV pricer agrees with the Black-Schole
     }
 })
 
-test_that("knock-in kinds are refused by the engine", {
+test_that("KIKO and KOKI are refused by the engine", {
     process <- blackScholesLimit(0.01, r = 0.0125, q = 0.005)
-    for (kind in c("KNOCKIN", "kiko", "Koki")) {
+    for (kind in c("kiko", "Koki")) {
         condition <- conditionOf(priceDoubleBarrier(kind, "CALL", "CASHORNOTHING", 0,
                                                     process, unitLeverage))
         expect_s3_class(condition, "QuantLib::Error")
