@@ -77,7 +77,7 @@ calibrateHeston <- function(referenceDate, maturities, strikes = NULL, vols = NU
                             start = NULL, lower = NULL, upper = NULL, fixed = character(),
                             weights = NULL,
                             errorType = c("impliedVol", "relativePrice", "price"),
-                            maxError = 2, maxEvaluations = 1000) {
+                            maxError = 3, maxEvaluations = 1000) {
     if (!missing(hestonProcess)) checkProcess(hestonProcess)
     if (missing(hestonProcess) && missing(spot)) {
         stop("give the spot and rate curves: a hestonProcess, or spot (and r, q)",
@@ -93,16 +93,22 @@ calibrateHeston <- function(referenceDate, maturities, strikes = NULL, vols = NU
     }
     r <- rateFunction(checkRate(r, "r"), "r")
     q <- rateFunction(checkRate(q, "q"), "q")
-    errorType <- match.arg(errorType)
+    errorTypes <- eval(formals(calibrateHeston)$errorType)
+    if (missing(errorType)) errorType <- errorTypes[1]
+    if (!is.character(errorType) || length(errorType) != 1 || !errorType %in% errorTypes) {
+        refuseArgument("errorType", paste0("one of ", paste0("\"", errorTypes, "\"", collapse = ", ")),
+                       errorType)
+    }
     if (!isNumber(maxError) || length(maxError) != 1 || is.na(maxError) || maxError <= 0) {
         refuseArgument("maxError", "a positive number of vol points (Inf for no bound)",
                        maxError)
     }
-    checkCount(maxEvaluations, "maxEvaluations", 1)
+    checkCount(maxEvaluations, "maxEvaluations", minEvaluations)
 
     days <- as.numeric(quotes$maturity - referenceDate)
+    rates <- list(r = tabulatedRate(r, "r", days), q = tabulatedRate(q, "q", days))
     t <- days / daysPerYear
-    forwards <- spot * exp((vapply(t, r, numeric(1)) - vapply(t, q, numeric(1))) * t)
+    forwards <- spot * exp((rates$r(t) - rates$q(t)) * t)
     initial <- if (missing(hestonProcess)) defaultStartValues(quotes, forwards) else
         vapply(hestonParameterNames, function(p) methods::slot(hestonProcess, p), numeric(1))
     parameters <- hestonCalibrationParameters(start, lower, upper, fixed, initial)
@@ -113,8 +119,7 @@ calibrateHeston <- function(referenceDate, maturities, strikes = NULL, vols = NU
     }
     weights <- quoteWeights(weights, maturities, strikes, vols)
 
-    startProcess <- HestonProcess(spot = spot, r = tabulatedRate(r, "r", days),
-                                  q = tabulatedRate(q, "q", days),
+    startProcess <- HestonProcess(spot = spot, r = rates$r, q = rates$q,
                                   v0 = parameters$start[["v0"]],
                                   kappa = parameters$start[["kappa"]],
                                   theta = parameters$start[["theta"]],
@@ -128,7 +133,7 @@ calibrateHeston <- function(referenceDate, maturities, strikes = NULL, vols = NU
                       maxEvaluations = as.numeric(maxEvaluations)),
                  PACKAGE = "Skarvel")
     report <- fitReport(quotes, forwards, fit, parameters$start, errorType)
-    refuseUnfitted(report, maxError)
+    refuseUnfitted(report, maxError, maxEvaluations)
     fitted <- unlist(fit[hestonParameterNames])
     process <- methods::new("HestonProcess", r = r, q = q, spot = as.numeric(spot),
                             kappa = fitted[["kappa"]], theta = fitted[["theta"]],
@@ -149,6 +154,10 @@ hestonFitReport <- function(process) {
     checkProcess(process, "process")
     attr(process, "hestonFit")
 }
+
+# Levenberg-Marquardt's numerical Jacobian alone takes one evaluation per
+# free parameter.
+minEvaluations <- 10
 
 hestonParameterNames <- c("v0", "kappa", "theta", "sigma", "rho")
 
@@ -253,7 +262,7 @@ fitReport <- function(quotes, forwards, fit, start, errorType) {
               class = c("hestonFitReport", "repricingReport", "data.frame"))
 }
 
-refuseUnfitted <- function(report, maxError) {
+refuseUnfitted <- function(report, maxError, maxEvaluations) {
     fit <- attr(report, "fit")
     parameters <- fit$parameters
     if (!all(is.finite(parameters))) {
@@ -272,9 +281,13 @@ refuseUnfitted <- function(report, maxError) {
         worst <- which.max(abs(report$error))
         stop(sprintf(paste0("the Heston model cannot fit these quotes: the best fit found misses them by %.3g vol points ",
                             "(root mean square; %.3g at worst, at %s, strike %s), more than maxError = %s. ",
-                            "Check the quotes, try other start values or bounds, or raise maxError"),
+                            "Check the quotes, try other start values or bounds, or raise maxError%s"),
                      fit$rmsError, fit$maxError, format(report$maturity[worst]),
-                     format(report$strike[worst]), format(maxError)), call. = FALSE)
+                     format(report$strike[worst]), format(maxError),
+                     if (fit$endCriteria == "MaxIterations")
+                         sprintf(" (the optimiser stopped at maxEvaluations = %s)",
+                                 format(maxEvaluations)) else ""),
+             call. = FALSE)
     }
 }
 

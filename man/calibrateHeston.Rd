@@ -21,7 +21,7 @@ calibrateHeston(
   fixed = character(),
   weights = NULL,
   errorType = c("impliedVol", "relativePrice", "price"),
-  maxError = 2,
+  maxError = 3,
   maxEvaluations = 1000
 )
 

@@ -7,6 +7,7 @@
 #include <ql/quotes/simplequote.hpp>
 #include <ql/settings.hpp>
 #include <ql/time/calendars/nullcalendar.hpp>
+#include <algorithm>
 #include <limits>
 #include <sstream>
 
@@ -78,8 +79,11 @@ namespace skarvel {
         }
 
         QuantLib::LevenbergMarquardt method(stepSize, parameterTolerance, gradientTolerance);
+        // QuantLib wants fewer stationary iterations than iterations.
         const QuantLib::EndCriteria endCriteria(settings.maxEvaluations,
-                                                maxStationaryIterations, rootEpsilon,
+                                                std::min(maxStationaryIterations,
+                                                         settings.maxEvaluations - 1),
+                                                rootEpsilon,
                                                 functionEpsilon, gradientEpsilon);
         const QuantLib::NonhomogeneousBoundaryConstraint bounds(asArray(settings.lower),
                                                                 asArray(settings.upper));

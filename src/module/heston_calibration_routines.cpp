@@ -67,6 +67,8 @@ namespace skarvel {
             settings.errorType = valueNamed(
                 errorTypes, Rcpp::as<std::string>(list["errorType"]), "unknown error type");
             settings.maxEvaluations = Rcpp::as<unsigned int>(list["maxEvaluations"]);
+            if (settings.maxEvaluations < 3)
+                Rcpp::stop("\"maxEvaluations\" must be at least 3");
             return settings;
         }
 
