@@ -76,7 +76,7 @@ calibrateHeston <- function(referenceDate, maturities, strikes = NULL, vols = NU
                             q = if (missing(hestonProcess)) 0 else hestonProcess@q,
                             start = NULL, lower = NULL, upper = NULL, fixed = character(),
                             weights = NULL,
-                            errorType = c("impliedVol", "relativePrice", "price"),
+                            errorType = "impliedVol",
                             maxError = 3, maxEvaluations = 1000) {
     if (!missing(hestonProcess)) checkProcess(hestonProcess)
     if (missing(hestonProcess) && missing(spot)) {
@@ -93,11 +93,10 @@ calibrateHeston <- function(referenceDate, maturities, strikes = NULL, vols = NU
     }
     r <- rateFunction(checkRate(r, "r"), "r")
     q <- rateFunction(checkRate(q, "q"), "q")
-    errorTypes <- eval(formals(calibrateHeston)$errorType)
-    if (missing(errorType)) errorType <- errorTypes[1]
-    if (!is.character(errorType) || length(errorType) != 1 || !errorType %in% errorTypes) {
-        refuseArgument("errorType", paste0("one of ", paste0("\"", errorTypes, "\"", collapse = ", ")),
-                       errorType)
+    if (!is.character(errorType) || length(errorType) != 1 ||
+        !errorType %in% hestonErrorTypes) {
+        refuseArgument("errorType", paste0("one of ", paste0("\"", hestonErrorTypes, "\"",
+                                                             collapse = ", ")), errorType)
     }
     if (!isNumber(maxError) || length(maxError) != 1 || is.na(maxError) || maxError <= 0) {
         refuseArgument("maxError", "a positive number of vol points (Inf for no bound)",
@@ -158,6 +157,9 @@ hestonFitReport <- function(process) {
 # Levenberg-Marquardt's numerical Jacobian alone takes one evaluation per
 # free parameter.
 minEvaluations <- 10
+
+# What the optimiser makes small, per quote (the native routine's names).
+hestonErrorTypes <- c("impliedVol", "relativePrice", "price")
 
 hestonParameterNames <- c("v0", "kappa", "theta", "sigma", "rho")
 

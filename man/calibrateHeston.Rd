@@ -20,7 +20,7 @@ calibrateHeston(
   upper = NULL,
   fixed = character(),
   weights = NULL,
-  errorType = c("impliedVol", "relativePrice", "price"),
+  errorType = "impliedVol",
   maxError = 3,
   maxEvaluations = 1000
 )
