@@ -5,7 +5,8 @@
 #' quotes to an SLV model, before [localVolFromImpliedVols()], the leverage
 #' calibration ([HestonSLVFDMModel()], [HestonSLVMCModel()]) and the pricers.
 #' Each quote is priced as its out-of-the-money European option (the put
-#' below the forward, the call at or above it) by QuantLib's analytic Heston
+#' below the forward, the call at or above it; a quote's "optionType" is not
+#' used, as both options have one implied volatility) by QuantLib's analytic Heston
 #' engine (Gauss-Laguerre integration of the characteristic function, 144
 #' nodes), and QuantLib's Levenberg-Marquardt optimiser minimises the
 #' weighted sum of squares of the quotes' errors within the bounds.
@@ -301,9 +302,11 @@ print.hestonFitReport <- function(x, ...) {
     fit <- attr(x, "fit")
     cat(sprintf("Heston fit to %d quotes (%s errors): RMS error %.3g vol points, max %.3g\n",
                 nrow(x), fit$errorType, fit$rmsError, fit$maxError))
-    cat(sprintf("  %s\n  from   %s\n",
-                paste(hestonParameterNames, format(fit$parameters, digits = 5), collapse = ", "),
-                paste(hestonParameterNames, format(fit$start, digits = 5), collapse = ", ")))
+    parameters <- function(values) {
+        paste(hestonParameterNames, vapply(values, format, character(1), digits = 5),
+              collapse = ", ")
+    }
+    cat(sprintf("  %s\n  from %s\n", parameters(fit$parameters), parameters(fit$start)))
     cat(sprintf("  the optimiser ended by %s after %d evaluations\n", fit$endCriteria,
                 as.integer(fit$evaluations)))
     print.data.frame(x, ...)

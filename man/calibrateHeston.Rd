@@ -108,7 +108,8 @@ rho) to Black implied volatility quotes: the first step of the road from
 quotes to an SLV model, before \code{\link[=localVolFromImpliedVols]{localVolFromImpliedVols()}}, the leverage
 calibration (\code{\link[=HestonSLVFDMModel]{HestonSLVFDMModel()}}, \code{\link[=HestonSLVMCModel]{HestonSLVMCModel()}}) and the pricers.
 Each quote is priced as its out-of-the-money European option (the put
-below the forward, the call at or above it) by QuantLib's analytic Heston
+below the forward, the call at or above it; a quote's "optionType" is not
+used, as both options have one implied volatility) by QuantLib's analytic Heston
 engine (Gauss-Laguerre integration of the characteristic function, 144
 nodes), and QuantLib's Levenberg-Marquardt optimiser minimises the
 weighted sum of squares of the quotes' errors within the bounds.
