@@ -7,8 +7,9 @@
 #' Each quote is priced as its out-of-the-money European option (the put
 #' below the forward, the call at or above it; a quote's "optionType" is not
 #' used, as both options have one implied volatility) by QuantLib's analytic Heston
-#' engine (Gauss-Laguerre integration of the characteristic function, 144
-#' nodes), and QuantLib's Levenberg-Marquardt optimiser minimises the
+#' engine (Gauss-Laguerre integration of the characteristic function, 192
+#' nodes, with QuantLib's optimal control variate: within 1e-5 vol points
+#' from 1 week to 5 years), and QuantLib's Levenberg-Marquardt optimiser minimises the
 #' weighted sum of squares of the quotes' errors within the bounds.
 #'
 #' The rate curves are numbers or zero-rate curves, read as they are, or R
@@ -56,7 +57,8 @@
 #'   the columns of [repricingReport()] ("maturity", "strike", "optionType",
 #'   "impliedVol", "modelVol" and "error" in vol points) and the attribute
 #'   "fit" (the start values, the root-mean-square and maximum errors, how
-#'   the optimiser ended and after how many evaluations). It has `print`,
+#'   the optimiser ended and after how many evaluations). A process changed
+#'   afterwards by slot assignment keeps the report of the fit it came from. It has `print`,
 #'   `summary` and `plot` methods: `summary()` gives the errors by maturity,
 #'   as for a repricing.
 #' @seealso [hestonImpliedVolQuotes()], which makes quotes of known Heston

@@ -95,7 +95,8 @@ frame of class
 the columns of \code{\link[=repricingReport]{repricingReport()}} ("maturity", "strike", "optionType",
 "impliedVol", "modelVol" and "error" in vol points) and the attribute
 "fit" (the start values, the root-mean-square and maximum errors, how
-the optimiser ended and after how many evaluations). It has \code{print},
+the optimiser ended and after how many evaluations). A process changed
+afterwards by slot assignment keeps the report of the fit it came from. It has \code{print},
 \code{summary} and \code{plot} methods: \code{summary()} gives the errors by maturity,
 as for a repricing.
 
@@ -110,8 +111,9 @@ calibration (\code{\link[=HestonSLVFDMModel]{HestonSLVFDMModel()}}, \code{\link[
 Each quote is priced as its out-of-the-money European option (the put
 below the forward, the call at or above it; a quote's "optionType" is not
 used, as both options have one implied volatility) by QuantLib's analytic Heston
-engine (Gauss-Laguerre integration of the characteristic function, 144
-nodes), and QuantLib's Levenberg-Marquardt optimiser minimises the
+engine (Gauss-Laguerre integration of the characteristic function, 192
+nodes, with QuantLib's optimal control variate: within 1e-5 vol points
+from 1 week to 5 years), and QuantLib's Levenberg-Marquardt optimiser minimises the
 weighted sum of squares of the quotes' errors within the bounds.
 }
 \details{

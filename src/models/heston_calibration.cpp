@@ -23,8 +23,12 @@ namespace skarvel {
         const QuantLib::Size impliedVolMaxEvaluations = 5000;
         const QuantLib::Volatility minImpliedVol = 1e-4, maxImpliedVol = 10.0;
 
-        // Gauss-Laguerre nodes of the analytic engine: QuantLib's default.
-        const QuantLib::Size integrationOrder = 144;
+        // The analytic engine's integration: Gauss-Laguerre with QuantLib's
+        // choice of control variate. Without the control variate (QuantLib's
+        // default engine, 144 nodes) prices of 1 and 2 weeks miss by up to
+        // 0.003 vol points; with it, 192 nodes keep within 1e-5 from 1 week
+        // to 5 years, faster.
+        const QuantLib::Size integrationOrder = 192;
 
         // Levenberg-Marquardt's tolerances, QuantLib's defaults, and the
         // end criteria of QuantLib's own Heston calibration tests.
@@ -58,8 +62,9 @@ namespace skarvel {
                          const HestonCalibrationSettings& settings) {
         const auto& process = model->process();
         const QuantLib::Date referenceDate = process->riskFreeRate()->referenceDate();
-        const auto engine =
-            ext::make_shared<QuantLib::AnalyticHestonEngine>(model, integrationOrder);
+        const auto engine = ext::make_shared<QuantLib::AnalyticHestonEngine>(
+            model, QuantLib::AnalyticHestonEngine::OptimalCV,
+            QuantLib::AnalyticHestonEngine::Integration::gaussLaguerre(integrationOrder));
 
         std::vector<ext::shared_ptr<QuantLib::CalibrationHelper> > helpers;
         std::vector<ext::shared_ptr<QuantLib::HestonModelHelper> > heston;

@@ -20,7 +20,10 @@ knownQuotes <- function(process, days = c(30, 91, 182, 365, 730)) {
 
 test_that("the parameters of quotes made by a Heston model are recovered", {
     # Each row: a process (Feller's condition holding or failing) and its rates
-    # as the package takes them: numbers, a zero-rate curve, an R function.
+    # as the package takes them: numbers, a zero-rate curve, an R function;
+    # the last at 1 and 2 weeks with a high vol of variance, where an
+    # integration of the characteristic function without a control variate
+    # misses by 0.003 vol points and the fit by 4e-3 in kappa.
     cases <- list(
         steep = list(process = steepProcess(), r = 0.02, q = 0.01),
         feller = list(process = HestonProcess(spot = 4500, kappa = 3, theta = 0.04,
@@ -32,10 +35,14 @@ test_that("the parameters of quotes made by a Heston model are recovered", {
                                                  sigma = 0.8, rho = -0.8, v0 = 0.03,
                                                  r = function(t) 0.02 + 0.005 * t,
                                                  q = function(t) 0.01),
-                         r = function(t) 0.02 + 0.005 * t, q = function(t) 0.01))
+                         r = function(t) 0.02 + 0.005 * t, q = function(t) 0.01),
+        shortEnd = list(process = HestonProcess(spot = 100, kappa = 5, theta = 0.06,
+                                                sigma = 1.2, rho = -0.8, v0 = 0.02, r = 0.01),
+                        r = 0.01, q = 0, days = c(7, 14, 30, 91, 365)))
     for (name in names(cases)) {
         case <- cases[[name]]
-        quotes <- knownQuotes(case$process)
+        quotes <- if (is.null(case$days)) knownQuotes(case$process) else
+            knownQuotes(case$process, case$days)
         fitted <- calibrateHeston(today(), quotes, spot = case$process@spot, r = case$r,
                                   q = case$q, start = thirtyPercentAway(case$process))
         expect_s4_class(fitted, "HestonProcess")
