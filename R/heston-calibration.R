@@ -34,7 +34,8 @@
 #'   theta the same at the last, kappa 1, sigma 0.5 and rho -0.5.
 #' @param lower,upper named bounds overriding some of the defaults: v0 and
 #'   theta in \[1e-6, 4\], kappa in \[1e-4, 50\], sigma in \[1e-4, 10\], rho in
-#'   \[-0.999, 0.999\]. Each start value must lie within its bounds.
+#'   \[-0.999, 0.999\]. Each start value must lie within its bounds; a free
+#'   parameter that ends on one is fitted with a warning naming it.
 #' @param fixed names of the parameters held at their start values, such as
 #'   `"kappa"`; at least one parameter must be free.
 #' @param weights positive weights of the quotes, one per quote: a vector in
@@ -137,6 +138,7 @@ calibrateHeston <- function(referenceDate, maturities, strikes = NULL, vols = NU
     report <- fitReport(quotes, forwards, fit, parameters$start, errorType)
     refuseUnfitted(report, maxError, maxEvaluations)
     fitted <- unlist(fit[hestonParameterNames])
+    warnAtBounds(fitted, parameters)
     process <- methods::new("HestonProcess", r = r, q = q, spot = as.numeric(spot),
                             kappa = fitted[["kappa"]], theta = fitted[["theta"]],
                             sigma = fitted[["sigma"]], rho = fitted[["rho"]],
@@ -293,6 +295,30 @@ refuseUnfitted <- function(report, maxError, maxEvaluations) {
                          sprintf(" (the optimiser stopped at maxEvaluations = %s)",
                                  format(maxEvaluations)) else ""),
              call. = FALSE)
+    }
+}
+
+# A free parameter that ends on a bound was stopped there: the quotes would
+# take it further. The optimiser stops short of a bound it runs into (a step
+# across it is refused), so "on" is within 0.1% of the bound (0.001 for rho).
+warnAtBounds <- function(fitted, parameters) {
+    free <- hestonParameterNames[!parameters$fixed]
+    near <- function(bound) {
+        distance <- abs(fitted - bound)
+        stats::setNames(ifelse(names(fitted) == "rho", distance, distance / abs(bound)) <= 1e-3,
+                        names(fitted))
+    }
+    atLower <- near(parameters$lower)
+    atUpper <- near(parameters$upper)
+    stopped <- intersect(free, hestonParameterNames[atLower | atUpper])
+    if (length(stopped)) {
+        which <- ifelse(atLower[stopped], "lower", "upper")
+        bounds <- ifelse(atLower[stopped], parameters$lower[stopped], parameters$upper[stopped])
+        warning(sprintf("calibrateHeston: %s: the quotes would take %s further; widen the bounds or fix %s",
+                        paste(sprintf("%s ended on its %s bound %s", stopped, which,
+                                      vapply(bounds, format, character(1))), collapse = ", "),
+                        if (length(stopped) > 1) "them" else "it",
+                        if (length(stopped) > 1) "them" else "it"), call. = FALSE)
     }
 }
 

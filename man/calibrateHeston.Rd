@@ -59,7 +59,8 @@ theta the same at the last, kappa 1, sigma 0.5 and rho -0.5.}
 
 \item{lower, upper}{named bounds overriding some of the defaults: v0 and
 theta in [1e-6, 4], kappa in [1e-4, 50], sigma in [1e-4, 10], rho in
-[-0.999, 0.999]. Each start value must lie within its bounds.}
+[-0.999, 0.999]. Each start value must lie within its bounds; a free
+parameter that ends on one is fitted with a warning naming it.}
 
 \item{fixed}{names of the parameters held at their start values, such as
 \code{"kappa"}; at least one parameter must be free.}

@@ -122,6 +122,20 @@ test_that("fixed parameters stay at their start values, weights follow their quo
     expect_equal(parametersOf(shuffled), parametersOf(weighted), tolerance = 1e-10)
 })
 
+test_that("a parameter stopped by its bound is named in a warning", {
+    quotes <- knownQuotes(steepProcess(), days = c(30, 91, 365))
+    fit <- function(...) calibrateHeston(today(), quotes, spot = 100, r = 0.02, q = 0.01, ...)
+    expect_warning(bounded <- fit(upper = c(kappa = 1.1)),
+                   paste0("^calibrateHeston: kappa ended on its upper bound 1.1: the quotes ",
+                          "would take it further; widen the bounds or fix it$"))
+    expect_lte(bounded@kappa, 1.1)
+    expect_warning(fit(upper = c(sigma = 0.5), lower = c(rho = -0.7), maxError = Inf),
+                   "sigma ended on its upper bound 0.5, rho ended on its lower bound -0.7: the quotes would take them further")
+    # Held there on purpose, or free inside its bounds: no warning.
+    expect_no_warning(fit(upper = c(kappa = 1.1), start = c(kappa = 1.1), fixed = "kappa"))
+    expect_no_warning(fit())
+})
+
 test_that("quotes the model cannot fit are refused with the fit's figures", {
     quotes <- knownQuotes(steepProcess())
     zigzag <- quotes
