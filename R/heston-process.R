@@ -100,5 +100,7 @@ setMethod("show", "HestonProcess", function(object) {
                 format(object@sigma), format(object@rho)))
     if (.hasSlot(object, "mixingFactor"))
         cat(sprintf("  mixingFactor %s\n", format(object@mixingFactor)))
+    fit <- attr(object, "hestonFit")
+    if (!is.null(fit)) printFitLine(fit)
     invisible(object)
 })

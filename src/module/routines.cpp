@@ -2,10 +2,11 @@
 // and the version entry are found by name, so dynamic lookup stays on.
 
 #include "adapters/andreasen_huge_routines.hpp"
-#include "module/evaluation_date.hpp"
-#include "module/leverage_grid_routines.hpp"
 #include "interop/threads.hpp"
 #include "interop/worker_sockets.hpp"
+#include "module/evaluation_date.hpp"
+#include "module/heston_calibration_routines.hpp"
+#include "module/leverage_grid_routines.hpp"
 #include "module/touch_routines.hpp"
 #include <R_ext/Rdynload.h>
 
@@ -14,11 +15,12 @@ namespace {
         {"Skarvel_andreasenHugeLocalVol", (DL_FUNC)&Skarvel_andreasenHugeLocalVol, 1},
         {"Skarvel_andreasenHugeValues", (DL_FUNC)&Skarvel_andreasenHugeValues, 4},
         {"Skarvel_blackScholesTouchValue", (DL_FUNC)&Skarvel_blackScholesTouchValue, 11},
+        {"Skarvel_calibrateHeston", (DL_FUNC)&Skarvel_calibrateHeston, 4},
         {"Skarvel_calibratedLeverageGrid", (DL_FUNC)&Skarvel_calibratedLeverageGrid, 2},
         {"Skarvel_evaluationDate", (DL_FUNC)&skarvel::evaluationDate, 0},
-        {"Skarvel_setEvaluationDate", (DL_FUNC)&skarvel::setEvaluationDate, 1},
         {"Skarvel_hestonSLVDoubleTouchPricer", (DL_FUNC)&Skarvel_hestonSLVDoubleTouchPricer, 13},
         {"Skarvel_hestonSLVTouchPricer", (DL_FUNC)&Skarvel_hestonSLVTouchPricer, 13},
+        {"Skarvel_setEvaluationDate", (DL_FUNC)&skarvel::setEvaluationDate, 1},
         {"Skarvel_setOpenMPThreads", (DL_FUNC)&skarvel::setOpenMPThreads, 1},
         {"Skarvel_setTcpNoDelay", (DL_FUNC)&skarvel::setTcpNoDelay, 1},
         {nullptr, nullptr, 0}};

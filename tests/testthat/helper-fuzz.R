@@ -569,6 +569,16 @@ fuzzModuleCases <- function(entries = fuzzEntries()) {
         "impliedVolQuotes(maturity 'x')" = list(impliedVolQuotes, list("x", 100, 0.2)),
         "hestonImpliedVolQuotes(list as process)" =
             list(hestonImpliedVolQuotes, list(today(), today() + 30, 100, list())),
+        "calibrateHeston(NaN vols)" =
+            list(calibrateHeston, list(today(), today() + c(30, 91), c(90, 100, 110),
+                                       matrix(NaN, 2, 3), spot = 100)),
+        "calibrateHeston(weights of another length)" =
+            list(calibrateHeston, list(today(), today() + c(30, 91), c(90, 100, 110),
+                                       matrix(0.2, 2, 3), spot = 100, weights = 1)),
+        "calibrateHeston(maxEvaluations huge)" =
+            list(calibrateHeston, list(today(), today() + c(30, 91), c(90, 100, 110),
+                                       matrix(0.2, 2, 3), spot = 100, maxEvaluations = 2^32)),
+        "hestonFitReport(NULL)" = list(hestonFitReport, list(NULL)),
         "repricingReport(NULL)" = list(repricingReport, list(NULL)),
         "repricingReport(function without market)" =
             list(repricingReport, list(function(t, s) 0.2,

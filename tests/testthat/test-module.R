@@ -35,10 +35,11 @@ test_that("the library exports its two entry points and registers its .Call rout
     routines <- getDLLRegisteredRoutines(dll)
     expect_setequal(names(routines$.Call),
                     c("Skarvel_andreasenHugeLocalVol", "Skarvel_andreasenHugeValues",
-                      "Skarvel_blackScholesTouchValue", "Skarvel_calibratedLeverageGrid",
-                      "Skarvel_evaluationDate", "Skarvel_hestonSLVDoubleTouchPricer",
-                      "Skarvel_hestonSLVTouchPricer", "Skarvel_setEvaluationDate",
-                      "Skarvel_setOpenMPThreads", "Skarvel_setTcpNoDelay"))
+                      "Skarvel_blackScholesTouchValue", "Skarvel_calibrateHeston",
+                      "Skarvel_calibratedLeverageGrid", "Skarvel_evaluationDate",
+                      "Skarvel_hestonSLVDoubleTouchPricer", "Skarvel_hestonSLVTouchPricer",
+                      "Skarvel_setEvaluationDate", "Skarvel_setOpenMPThreads",
+                      "Skarvel_setTcpNoDelay"))
     expect_length(c(routines$.C, routines$.Fortran, routines$.External), 0)
     expect_true(is.loaded("Skarvel_getQuantLibVersion", PACKAGE = "Skarvel"))
     expect_true(is.loaded("_rcpp_module_boot_HestonSLVModule", PACKAGE = "Skarvel"))
