@@ -69,6 +69,10 @@
 priceBook <- function(book, hestonProcess, leverage = 1, ..., referenceDate = Sys.Date(),
                       leverageGrid = NULL, chunkSize = NULL, stopOnError = FALSE) {
     if (!is.data.frame(book)) stop("book must be a data frame", call. = FALSE)
+    if (!is.logical(stopOnError) || length(stopOnError) != 1 || is.na(stopOnError)) {
+        stop(sprintf("stopOnError must be TRUE or FALSE, not %s", valueText(stopOnError)),
+             call. = FALSE)
+    }
     common <- list(...)
     if (length(common) && (is.null(names(common)) || any(names(common) == ""))) {
         stop("the arguments in ... must be named", call. = FALSE)
@@ -125,6 +129,7 @@ checkBookColumns <- function(book, pricers, commonNames) {
                      paste(sort(known), collapse = ", ")), call. = FALSE)
     }
     columns <- bookArgumentColumns(book)
+    refuseMisspelledColumns(setdiff(names(book), c(columns, bookKeyColumns)))
     twice <- intersect(columns, c(commonNames, "hestonProcess", "leverageFct"))
     if (length(twice)) {
         stop(sprintf("%s is given both as a column of the book and as an argument",
@@ -139,6 +144,20 @@ checkBookColumns <- function(book, pricers, commonNames) {
             stop(sprintf("column %s is not an argument of %s (row %d)", stray[1], pricer,
                          which(rows & !is.na(book[[stray[1]]]))[1]), call. = FALSE)
         }
+    }
+}
+
+# A column that matches a pricer's argument but for case or punctuation
+# (`OptionType`, `maturity_date`) would pass through unpriced while every row
+# took the argument's default.
+refuseMisspelledColumns <- function(columns) {
+    arguments <- unique(unlist(lapply(bookPricers(), function(p) names(formals(p)))))
+    key <- function(x) tolower(gsub("[^[:alnum:]]", "", x))
+    near <- match(key(columns), key(arguments))
+    i <- which(!is.na(near))[1]
+    if (!is.na(i)) {
+        stop(sprintf("column %s of the book is not an argument of the pricers: did you mean %s?",
+                     columns[i], arguments[near[i]]), call. = FALSE)
     }
 }
 
@@ -221,19 +240,36 @@ priceBookRows <- function(rows, data, step) {
         pricer <- data$pricers[i]
         terms <- lapply(data$book[columns], cell, i)
         terms <- terms[!vapply(terms, function(v) length(v) == 1 && is.na(v), logical(1))]
+        several <- names(terms)[lengths(terms) != 1]
+        if (length(several)) {
+            return(failedBookRow(i, pricer, sprintf(
+                "%s holds %d values: a row of the book is one option", several[1],
+                length(terms[[several[1]]])), data$stopOnError, step))
+        }
         arguments <- c(terms, data$common,
                        list(hestonProcess = data$hestonProcess[[key(i)]],
                             leverageFct = leverage[[key(i)]]))
         arguments <- arguments[names(arguments) %in% names(formals(pricer))]
-        result <- tryCatch(resultsOf(do.call(pricer, arguments)), error = function(e) {
-            if (data$stopOnError) {
-                stop(sprintf("row %d (%s): %s", i, pricer, conditionMessage(e)), call. = FALSE)
-            }
-            list(error = conditionMessage(e))
-        })
+        result <- tryCatch(resultsOf(do.call(pricer, arguments)), error = function(e) e)
+        if (!inherits(result, "error") && any(lengths(result) != 1)) {
+            result <- simpleError("the row priced several options: a row of the book is one option")
+        }
+        if (inherits(result, "error")) {
+            return(failedBookRow(i, pricer, conditionMessage(result), data$stopOnError, step))
+        }
         step()
         result
     })
+}
+
+# The result of row `i` of the book that failed with `message`, or the error
+# that stops the book.
+failedBookRow <- function(i, pricer, message, stopOnError, step) {
+    if (stopOnError) {
+        stop(sprintf("row %d (%s): %s", i, pricer, message), call. = FALSE)
+    }
+    step()
+    list(error = message)
 }
 
 # The results of a pricer's call, without its inputs: a list of numbers.

@@ -139,8 +139,16 @@ checkSurface <- function(x, name, what = "leverage") {
         stop(sprintf("%s must be positive: a %s of %s is not one", name, what, valueText(x)),
              call. = FALSE)
     }
+    if (isNumber(x) && length(x) == 1 && x > maxConstantSurface) {
+        stop(sprintf("%s must be at most %s: a %s of %s is not one (volatilities are fractions, 0.2 for 20%%)",
+                     name, format(maxConstantSurface), what, valueText(x)), call. = FALSE)
+    }
     asLeverageFunction(x)
 }
+
+# A constant leverage or local volatility above 5 (500%) is a percent or a
+# slip: a leverage of 1e10 prices as NaN.
+maxConstantSurface <- 5
 
 # Rates: a finite number (or a function of t where the interface takes one);
 # above 1 in absolute value (100%) a rate looks like a percent.
@@ -162,6 +170,13 @@ checkProcess <- function(process, name = "hestonProcess") {
     if (!methods::is(process, "HestonProcess")) {
         stop(sprintf("%s must be a HestonProcess object (see HestonProcess()), not %s",
                      name, valueText(process)), call. = FALSE)
+    }
+    # Slot assignment (process@v0 <- 0) skips the validity rules.
+    problems <- tryCatch(methods::validObject(process, test = TRUE),
+                         error = function(e) conditionMessage(e))
+    if (!isTRUE(problems)) {
+        stop(sprintf("%s is not a valid HestonProcess: %s", name,
+                     paste(problems, collapse = "; ")), call. = FALSE)
     }
     process
 }

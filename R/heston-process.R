@@ -56,6 +56,7 @@ rateFunction <- function(rate, name) {
         stop(sprintf("%s must be a single finite number or a function of t", name),
              call. = FALSE)
     }
+    warnOfPercentRates(rate, name)
     flat <- local({
         rate <- as.numeric(rate)
         function(t) rate

@@ -57,6 +57,13 @@ impliedVolQuotes <- function(maturity, strike, impliedVol, optionType = NA,
     if (!is.numeric(impliedVol) || !all(is.finite(impliedVol)) || any(impliedVol <= 0)) {
         stop("quotes: impliedVol must hold positive finite numbers", call. = FALSE)
     }
+    high <- which(impliedVol > maxPlausibleQuotedVol)
+    if (length(high)) {
+        warning(sprintf("quotes: impliedVol %s%s above %s (%s%%) is implausible for a quote: volatilities are fractions (0.2 for 20%%)",
+                        valueText(impliedVol[high]), rowsText(high, n),
+                        format(maxPlausibleQuotedVol), format(100 * maxPlausibleQuotedVol)),
+                call. = FALSE)
+    }
     optionType <- toupper(as.character(rep_len(optionType, n)))
     if (!all(is.na(optionType) | optionType %in% c("CALL", "PUT"))) {
         stop("quotes: optionType must be \"CALL\", \"PUT\" or NA", call. = FALSE)
@@ -80,6 +87,10 @@ impliedVolQuotes <- function(maturity, strike, impliedVol, optionType = NA,
     class(quotes) <- c("impliedVolQuotes", "data.frame")
     quotes
 }
+
+# Index and single-stock implied volatilities stay well below 200% but for
+# days-long options in a crash.
+maxPlausibleQuotedVol <- 2
 
 # A Date stored as a double, as the native code reads it.
 doubleDate <- function(x) structure(as.numeric(x), class = "Date")

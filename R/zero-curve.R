@@ -37,6 +37,8 @@ zeroRateCurve <- function(times, rates, referenceDate = Sys.Date()) {
     }
     times <- as.numeric(times)
     rates <- as.numeric(rates)
+    warnOfDayCounts(times, "times")
+    warnOfPercentRates(rates, "rates")
     withSkarvelData(tableInterpolation(times, rates), "zeroCurve", times = times,
                     rates = rates)
 }
