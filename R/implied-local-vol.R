@@ -138,7 +138,8 @@ localVolFromImpliedVols <- function(referenceDate, maturities, strikes = NULL, v
                                     times = NULL, spots = NULL, volFloor = 0.01,
                                     volCap = 3, method = c("andreasenHuge", "splineDupire"),
                                     calibrationType = "Call",
-                                    interpolationType = "CubicSpline", nGridPoints = 500) {
+                                    interpolationType = "CubicSpline", nGridPoints = 500,
+                                    allowArbitrage = FALSE) {
     if (!missing(hestonProcess) && !is(hestonProcess, "HestonProcess")) {
         stop("hestonProcess must be a HestonProcess object", call. = FALSE)
     }
@@ -156,20 +157,28 @@ localVolFromImpliedVols <- function(referenceDate, maturities, strikes = NULL, v
     }
     r <- rateFunction(r, "r")
     q <- rateFunction(q, "q")
+    if (!is.logical(allowArbitrage) || length(allowArbitrage) != 1 || is.na(allowArbitrage)) {
+        stop("allowArbitrage must be TRUE or FALSE", call. = FALSE)
+    }
+    refuseQuoteArbitrage(quotes, referenceDate, forwardCurve(spot, r, q), allowArbitrage)
     if (method == "andreasenHuge") {
         return(andreasenHugeSurface(referenceDate, quotes, spot, r, q,
                                     list(calibrationType = calibrationType,
                                          interpolationType = interpolationType,
-                                         nGridPoints = nGridPoints)))
+                                         nGridPoints = nGridPoints), allowArbitrage))
     }
-    splineDupireSurface(referenceDate, quotes, spot, r, q, times, spots, volFloor, volCap)
+    splineDupireSurface(referenceDate, quotes, spot, r, q, times, spots, volFloor, volCap,
+                        allowArbitrage)
+}
+
+# The forward F(t) = spot exp((r(t) - q(t)) t) at year fractions t.
+forwardCurve <- function(spot, r, q) {
+    function(t) spot * exp(vapply(t, function(u) (r(u) - q(u)) * u, numeric(1)))
 }
 
 splineDupireSurface <- function(referenceDate, quotes, spot, r, q, times, spots,
-                                volFloor, volCap) {
-    forward <- function(t) {
-        spot * exp(vapply(t, function(u) (r(u) - q(u)) * u, numeric(1)))
-    }
+                                volFloor, volCap, allowArbitrage = FALSE) {
+    forward <- forwardCurve(spot, r, q)
     if (!(is.numeric(volFloor) && is.numeric(volCap) && length(volFloor) == 1 &&
           length(volCap) == 1 && positive(volFloor) && is.finite(volCap) &&
           volCap > volFloor)) {
@@ -184,7 +193,7 @@ splineDupireSurface <- function(referenceDate, quotes, spot, r, q, times, spots,
     maturities <- unique(quotes$maturity)
     maturityTimes <- yearFraction(referenceDate, maturities)
     variance <- totalVarianceSurface(maturityTimes, unname(smiles), forward)
-    refuseCalendarArbitrage(variance, maturities)
+    refuseCalendarArbitrage(variance, maturities, if (allowArbitrage) warning else stop)
 
     if (is.null(times)) times <- defaultTableTimes(maturityTimes)
     if (is.null(spots)) spots <- defaultTableSpots(quotes$strike)
@@ -275,7 +284,7 @@ totalVarianceSurface <- function(maturityTimes, smiles, forward) {
 
 # At every quoted strike of two consecutive maturities, the later total
 # variance must not be below the earlier one at that strike's log-moneyness.
-refuseCalendarArbitrage <- function(variance, maturities) {
+refuseCalendarArbitrage <- function(variance, maturities, refuse = stop) {
     for (i in seq_along(maturities)[-1]) {
         earlier <- variance$smiles[[i - 1]]
         later <- variance$smiles[[i]]
@@ -291,7 +300,7 @@ refuseCalendarArbitrage <- function(variance, maturities) {
         j <- which(falls$bad)[1]
         if (!is.na(j)) {
             k <- falls$k[j]
-            stop(sprintf(paste0("calendar arbitrage in the quotes: total implied ",
+            refuse(sprintf(paste0("calendar arbitrage in the quotes: total implied ",
                                 "variance falls from maturity %s to maturity %s at ",
                                 "strike %s (log-moneyness %.4f): %.6g then %.6g"),
                          format(maturities[i - 1]), format(maturities[i]),

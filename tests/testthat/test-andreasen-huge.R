@@ -85,7 +85,7 @@ test_that("the function survives saveRDS() and calibrates again from its data", 
     expect_identical(data$kind, "andreasenHuge")
     expect_setequal(names(data), c("kind", "referenceDate", "quotes", "spot", "r", "q",
                                    "calibrationType", "interpolationType", "nGridPoints",
-                                   "pointer"))
+                                   "allowArbitrage", "pointer"))
     file <- tempfile(fileext = ".rds")
     saveRDS(surface, file)
     restored <- readRDS(file)

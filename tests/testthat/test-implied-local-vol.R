@@ -161,6 +161,8 @@ test_that("the floor and the cap are applied where the local variance leaves the
         bounded <- surface$times > 30 / 365
         expect_equal(surface$localVols[bounded, ], matrix(cases$bound[i], 10, 61))
         expect_equal(surface$localVols[!bounded, ], matrix(0.2, 10, 61))
+        # A later vol of 2.83 is also warned of as an implausible quote.
+        warnings <- grep("^local volatility", warnings, value = TRUE)
         expect_length(warnings, 1)
         expect_match(warnings, paste0(cases$message[i], " at 610 of 1220 points of the table: ",
                                       "times 0.09041 to 0.1644, spots 85.6 to 115.7"))
