@@ -15,7 +15,10 @@
 #' the pricer of each row (any pricer function of this package:
 #' "hestonSLVOptionPricer", "hestonSLVBarrierPricer", ...; by default
 #' "hestonSLVOptionPricer"); a cell that is `NA` is left out of the call, so a
-#' book can mix pricers whose arguments differ. Arguments common to the whole
+#' book can mix pricers whose arguments differ. A column whose name matches an
+#' argument but for case or punctuation (`OptionType`, `maturity_date`) is
+#' refused, naming the argument: it would otherwise pass through while every
+#' row took the argument's default. Arguments common to the whole
 #' book (the grid, the scheme) go in `...`; `referenceDate`, `hestonProcess`
 #' and `leverage` are given once, or per underlying: with a column
 #' `underlying` in the book, `hestonProcess` and `leverage` may be lists
@@ -45,9 +48,11 @@
 #'   chunk takes rows 1, 1 + k, 1 + 2k, ... of a book split into k chunks);
 #'   by default one chunk per worker of the current plan.
 #' @param stopOnError `FALSE` (the default) prices every row that can be
-#'   priced: a row that fails gets `NA` results and its error message in a
-#'   column `error`, and one warning gives the count. `TRUE` stops at the
-#'   first failure with an error naming the row.
+#'   priced: a row that fails (an error of its pricer, or a list cell holding
+#'   several values) gets `NA` results and its error message in a column
+#'   `error`, and one warning gives the count. `TRUE` stops at the first
+#'   failure with an error naming the row. Anything else is refused before
+#'   anything is priced.
 #' @return `book` with the results of the pricers added as columns ("value",
 #'   "delta", "gamma", "theta", "impliedVol" for the vanilla pricer), `NA`
 #'   where a row's pricer gives no such result; and, if a row failed, the

@@ -55,20 +55,22 @@ refuseDateOrder <- function(later, earlier, laterName, earlierName, why, strict 
     invisible()
 }
 
-# The dates of a pricer's arguments in an order it can price: a maturity (and
-# a reset) on or after the reference date, a reset before the maturity.
+# The dates of a pricer's arguments in an order it can price: a reset not
+# after the maturity, and a maturity on or after a reference date that lies after
+# today (before today's, the option has expired: priced at 0, with a warning).
 checkPricerDates <- function(arguments) {
-    if (!is.null(arguments$maturityDate) && !is.null(arguments$referenceDate)) {
+    if (!is.null(arguments$maturityDate) && length(arguments$referenceDate) == 1 &&
+        isTRUE(arguments$referenceDate > Sys.Date())) {
         refuseDateOrder(arguments$maturityDate, arguments$referenceDate, "maturityDate",
                         "referenceDate", "times count from the reference date",
                         strict = FALSE)
     }
     if (!is.null(arguments$resetDate) && !is.null(arguments$maturityDate)) {
         late <- which(!is.na(arguments$resetDate) & !is.na(arguments$maturityDate) &
-                      arguments$resetDate >= arguments$maturityDate)
+                      arguments$resetDate > arguments$maturityDate)
         if (length(late)) {
             i <- late[1]
-            stop(sprintf("resetDate %s is not before maturityDate %s: the strike is fixed on the reset date, before the option matures%s",
+            stop(sprintf("resetDate %s is after maturityDate %s: the strike is fixed on the reset date, before the option matures%s",
                          format(arguments$resetDate[i]), format(arguments$maturityDate[i]),
                          rowsText(late, length(arguments$resetDate))), call. = FALSE)
         }

@@ -128,11 +128,12 @@ checkWords <- function(arguments, asModule) {
             optionWords[[a]][[1]]
         bad <- !is.na(x) & !toupper(x) %in% words
         if (!is.character(x)) stopAsModule(optionWords[[a]][[2]])
+        if (any(bad) && asModule) stopAsModule(optionWords[[a]][[2]])
         if (any(bad)) {
-            rows <- if (asModule) "" else rowsText(which(bad), length(x))
             stopAsModule(sprintf("%s: %s %s is not one of %s (in any case)%s",
                                  optionWords[[a]][[2]], a, valueText(unique(x[bad])),
-                                 paste0("\"", words, "\"", collapse = ", "), rows))
+                                 paste0("\"", words, "\"", collapse = ", "),
+                                 rowsText(which(bad), length(x))))
         }
     }
     scheme <- arguments$fdmScheme
@@ -162,13 +163,9 @@ moduleOwnChecks <- list(
         }
         dates <- tryCatch(lapply(arguments[c("referenceDate", "resetDate", "maturityDate")],
                                  checkDates, name = ""), error = function(e) NULL)
-        for (a in c("resetDate", "maturityDate")) {
-            early <- which(dates[[a]] < dates$referenceDate)
-            if (length(early)) {
-                stopAsModule(sprintf("negative times not allowed: %s %s is before referenceDate %s",
-                                     a, format(dates[[a]][early[1]]),
-                                     format(dates$referenceDate)), "QuantLib::Error")
-            }
+        if (!is.null(dates) &&
+            any(c(dates$resetDate, dates$maturityDate) < dates$referenceDate, na.rm = TRUE)) {
+            stopAsModule("negative times not allowed", "QuantLib::Error")
         }
         checkWords(arguments, asModule = TRUE)
     })

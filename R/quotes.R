@@ -13,7 +13,8 @@
 #' @param strike positive strikes, one per quote; or, with `vols` given, the
 #'   increasing strikes of its columns.
 #' @param impliedVol positive Black implied volatilities, one per quote (or
-#'   one for all, as `strike` and `optionType` may be).
+#'   one for all, as `strike` and `optionType` may be); a volatility above 2
+#'   (200%) is warned of as implausible.
 #' @param optionType optional "CALL" or "PUT" (any case) per quote, or `NA`:
 #'   the option a repricing prices. Without it the out-of-the-money one is
 #'   priced: the put below the forward, the call at or above it.
@@ -57,7 +58,7 @@ impliedVolQuotes <- function(maturity, strike, impliedVol, optionType = NA,
     if (!is.numeric(impliedVol) || !all(is.finite(impliedVol)) || any(impliedVol <= 0)) {
         stop("quotes: impliedVol must hold positive finite numbers", call. = FALSE)
     }
-    high <- which(impliedVol > maxPlausibleQuotedVol)
+    high <- which(impliedVol > maxPlausibleQuotedVol & impliedVol <= 5)
     if (length(high)) {
         warning(sprintf("quotes: impliedVol %s%s above %s (%s%%) is implausible for a quote: volatilities are fractions (0.2 for 20%%)",
                         valueText(impliedVol[high]), rowsText(high, n),
@@ -89,7 +90,8 @@ impliedVolQuotes <- function(maturity, strike, impliedVol, optionType = NA,
 }
 
 # Index and single-stock implied volatilities stay well below 200% but for
-# days-long options in a crash.
+# days-long options in a crash; above 5 the constructors refuse them as
+# percents.
 maxPlausibleQuotedVol <- 2
 
 # A Date stored as a double, as the native code reads it.

@@ -21,7 +21,8 @@
 #'   with `referenceDate` and `hestonProcess` for its market.
 #' @param quotes the quotes: a data frame as [impliedVolQuotes()] makes;
 #'   by default the quotes of a surface, or of the Andreasen-Huge local
-#'   volatility that a model was calibrated to.
+#'   volatility that a model was calibrated to, less those maturing after
+#'   the model's end date (a message gives their number).
 #' @param referenceDate,hestonProcess valuation date, and the spot and rate
 #'   curves (a [HestonProcess-class]), for a local volatility function; the
 #'   other models know theirs.
@@ -43,7 +44,10 @@
 #' @return A data frame of class "repricingReport", one row per quote:
 #'   "maturity", "strike", "optionType" (the option priced), "impliedVol"
 #'   (the quote), "modelVol" (the model's implied volatility, `NaN` where the
-#'   price has none) and "error" (modelVol - impliedVol, in vol points).
+#'   price has none) and "error" (modelVol - impliedVol, in vol points). A
+#'   quote whose pricing fails (QuantLib's "could not converge", say) does not
+#'   stop the report: its modelVol is `NaN`, a column "failure" holds its
+#'   message (`NA` for the others) and one warning gives the count.
 #'   `summary()` gives, by maturity, the number of quotes, of model prices
 #'   without an implied volatility ("withoutVol", left out of the errors),
 #'   the mean and maximum absolute error and the strike of the worst;
@@ -185,6 +189,7 @@ pricingOf <- function(model, referenceDate, hestonProcess) {
 
 #' @rdname repricingReport
 #' @param x,object a "repricingReport".
+#' @param digits significant digits that `print` of the summary shows.
 #' @param ... `print`: passed to the data frame's print method; `plot`:
 #'   graphical parameters for [graphics::plot()] (other than `main`, `xlab`
 #'   and `ylab`); `summary`: ignored.

@@ -28,8 +28,19 @@ the same names with fixed arguments taken by position, such as
 \code{\link[=hestonSLVOptionPricer_]{hestonSLVOptionPricer_()}}.
 
 Times are year fractions from the reference date under the Actual/365
-(Fixed) day count. Dates are R \code{Date} values (or day counts since
-1970-01-01). Whether an option has expired is judged against today's date.
+(Fixed) day count (\code{\link[=yearFraction]{yearFraction()}}). Dates are \code{Date}s, \code{POSIXct}s or
+ISO strings such as "2027-06-21"; the named functions refuse numbers,
+since a day count and a time in years look alike (only the module's own
+functions, such as \code{\link[=hestonSLVOptionPricer_]{hestonSLVOptionPricer_()}}, read a number as a day
+count since 1970-01-01). Whether an option has expired is judged against
+today's date.
+
+Slips are caught before anything is priced: a bad argument is an error
+naming it; dates in an impossible order are an error naming both; values
+that look like percents or day counts are warned of; quotes with
+arbitrage are refused (see \code{\link[=localVolFromImpliedVols]{localVolFromImpliedVols()}}); a book or a
+repricing that fails on one row says why in that row (\code{\link[=priceBook]{priceBook()}},
+\code{\link[=repricingReport]{repricingReport()}}).
 }
 \author{
 \strong{Maintainer}: Skarvel developers \email{skarvel@example.org}
