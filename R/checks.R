@@ -171,12 +171,17 @@ checkProcess <- function(process, name = "hestonProcess") {
         stop(sprintf("%s must be a HestonProcess object (see HestonProcess()), not %s",
                      name, valueText(process)), call. = FALSE)
     }
-    # Slot assignment (process@v0 <- 0) skips the validity rules.
-    problems <- tryCatch(methods::validObject(process, test = TRUE),
-                         error = function(e) conditionMessage(e))
-    if (!isTRUE(problems)) {
-        stop(sprintf("%s is not a valid HestonProcess: %s", name,
-                     paste(problems, collapse = "; ")), call. = FALSE)
+    # Slot assignment (process@v0 <- 0) skips the validity rules, and
+    # QuantLib's own check of a Heston parameter says only "0: invalid
+    # value". An object saved before a slot was added, and the mixing factor,
+    # which the library checks naming the slot, are the library's to read.
+    complete <- all(vapply(methods::slotNames("HestonProcess"), methods::.hasSlot,
+                           logical(1), object = process))
+    problems <- if (complete) tryCatch(methods::validObject(process, test = TRUE),
+                                       error = function(e) conditionMessage(e))
+    if (is.character(problems)) {
+        problems <- grep("^slot \"mixingFactor\"", problems, value = TRUE, invert = TRUE)
+        if (length(problems)) stop(paste(problems, collapse = "; "), call. = FALSE)
     }
     process
 }

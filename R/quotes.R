@@ -69,9 +69,10 @@ impliedVolQuotes <- function(maturity, strike, impliedVol, optionType = NA,
     if (!all(is.na(optionType) | optionType %in% c("CALL", "PUT"))) {
         stop("quotes: optionType must be \"CALL\", \"PUT\" or NA", call. = FALSE)
     }
-    if (!is.null(referenceDate) && any(maturity <= asDate(referenceDate))) {
+    if (!is.null(referenceDate)) referenceDate <- checkDates(referenceDate, "referenceDate")
+    if (!is.null(referenceDate) && any(maturity <= referenceDate)) {
         stop(sprintf("quotes: every maturity must lie after the reference date %s",
-                     format(asDate(referenceDate))), call. = FALSE)
+                     format(referenceDate)), call. = FALSE)
     }
     order <- order(maturity, strike)
     quotes <- data.frame(maturity = doubleDate(maturity[order]),
@@ -102,7 +103,8 @@ quotesFromGrid <- function(maturities, strikes, vols, referenceDate) {
     maturities <- checkDates(maturities, "maturities")
     if (anyNA(maturities) ||
         any(diff(as.numeric(maturities)) <= 0) ||
-        (!is.null(referenceDate) && maturities[1] <= asDate(referenceDate))) {
+        (!is.null(referenceDate) &&
+         maturities[1] <= checkDates(referenceDate, "referenceDate"))) {
         stop("maturities must be increasing dates after referenceDate", call. = FALSE)
     }
     if (length(strikes) < 2 || !increasingPositive(strikes)) {

@@ -175,7 +175,7 @@ pricingOf <- function(model, referenceDate, hestonProcess) {
             stop("a local volatility function needs referenceDate and hestonProcess ",
                  "(a HestonProcess for its spot and rates)", call. = FALSE)
         }
-        return(list(referenceDate = asDate(referenceDate),
+        return(list(referenceDate = checkDates(referenceDate, "referenceDate"),
                     hestonProcess = pureLocalVolProcess(hestonProcess@spot, hestonProcess@r,
                                                         hestonProcess@q),
                     leverage = model, pureLocalVol = TRUE,

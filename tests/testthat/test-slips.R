@@ -107,7 +107,7 @@ slips <- list(
              hestonSLVOptionPricer(strike = 100, maturityDate = today() + 91,
                                    hestonProcess = process)
          },
-         error = "^hestonProcess is not a valid HestonProcess: slot \"v0\" must be positive, not 0"),
+         error = "^slot \"v0\" must be positive, not 0$"),
     list(slip = "maturity before a future referenceDate",
          before = "\"negative time (-0.050411) given\"",
          run = function() smallVanilla(referenceDate = today() + 120),
