@@ -156,12 +156,13 @@ checkBookColumns <- function(book, pricers, commonNames) {
 # (`OptionType`, `maturity_date`) would pass through unpriced while every row
 # took the argument's default.
 refuseMisspelledColumns <- function(columns) {
-    arguments <- unique(unlist(lapply(bookPricers(), function(p) names(formals(p)))))
+    arguments <- c(unique(unlist(lapply(bookPricers(), function(p) names(formals(p))))),
+                   bookKeyColumns)
     key <- function(x) tolower(gsub("[^[:alnum:]]", "", x))
     near <- match(key(columns), key(arguments))
     i <- which(!is.na(near))[1]
     if (!is.na(i)) {
-        stop(sprintf("column %s of the book is not an argument of the pricers: did you mean %s?",
+        stop(sprintf("column %s of the book is not a column the book reads: did you mean %s?",
                      columns[i], arguments[near[i]]), call. = FALSE)
     }
 }

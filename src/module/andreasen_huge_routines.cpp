@@ -76,7 +76,7 @@ namespace skarvel {
         QuantLib::Handle<QuantLib::YieldTermStructure>
         curveFromTable(const QuantLib::Date& referenceDate, SEXP table, const char* name) {
             std::vector<QuantLib::Time> times = doubles(element(table, "days"), "days");
-            const auto rates = doubles(element(table, "rates"), "rates");
+            auto rates = doubles(element(table, "rates"), "rates");
             if (rates.size() != times.size())
                 refuseData(std::string("\"") + name + "\" needs as many days as rates");
             if (times.front() < 0.0 || !std::is_sorted(times.begin(), times.end(),
@@ -86,7 +86,7 @@ namespace skarvel {
             for (auto& t : times)
                 t /= 365.0;
             return QuantLib::Handle<QuantLib::YieldTermStructure>(
-                ext::make_shared<ZeroRateCurve>(referenceDate, std::move(times), std::vector<double>(rates)));
+                ext::make_shared<ZeroRateCurve>(referenceDate, std::move(times), std::move(rates)));
         }
 
         // The strike grid resolves the quotes from 10 points on; beyond

@@ -57,7 +57,7 @@ slips <- list(
          run = function() priceBook(data.frame(strike = 5600, OptionType = "PUT",
                                                maturityDate = today() + 30),
                                     HestonProcess(), xGrid = 40, vGrid = 20),
-         error = "^column OptionType of the book is not an argument .*did you mean optionType\\?"),
+         error = "^column OptionType of the book is not a column the book reads: did you mean optionType\\?"),
     list(slip = "calendar arbitrage in quotes, Andreasen-Huge",
          before = "accepted; calibration error 37, local vol 1.7% at the money, no warning",
          run = function() localVolFromImpliedVols(today(), calendarQuotes(), spot = 100),
