@@ -162,6 +162,11 @@ print.AndreasenHugeLocalVolSurface <- function(x, ...) {
     cat(sprintf("  implied volatility error at the quotes: max %.3g, mean %.3g (%.3g and %.3g vol points)\n",
                 x$calibrationError[["max"]], x$calibrationError[["mean"]],
                 100 * x$calibrationError[["max"]], 100 * x$calibrationError[["mean"]]))
+    judged <- x$quoteErrors[!is.nan(x$quoteErrors)]
+    if (length(judged)) {
+        cat(sprintf("  the surface's implied volatility at the %d quotes worth 1e-6 of the forward: within %.3g vol points\n",
+                    length(judged), 100 * max(judged)))
+    }
     printLocalVolAtQuotes(x)
     invisible(x)
 }

@@ -140,7 +140,8 @@
 #'   (QuantLib's maximum and mean implied volatility error at the quotes,
 #'   which runs to 1e9 and more on quotes worth nothing), "quoteErrors" (the
 #'   surface's implied volatility against each quote, `NaN` for a quote worth
-#'   less than 1e-6 of the forward) and "strikeRange"; a spline Dupire
+#'   less than 1e-6 of the forward; `print` shows its largest) and
+#'   "strikeRange"; a spline Dupire
 #'   surface its table ("times", "spots", "localVols", a matrix times by
 #'   spots). Both have `print` and `plot`
 #'   methods.
