@@ -3,7 +3,8 @@
 # "skarvelData" holds what it takes to calibrate it again where the native
 # object is gone (a restored workspace, a parallel worker).
 
-andreasenHugeSurface <- function(referenceDate, quotes, spot, r, q, settings) {
+andreasenHugeSurface <- function(referenceDate, quotes, spot, r, q, settings,
+                                 allowArbitrage = FALSE) {
     settings <- checkedAndreasenHugeSettings(settings)
     maturities <- unique(quotes$maturity)
     maturityDays <- as.numeric(maturities - referenceDate)
@@ -11,22 +12,75 @@ andreasenHugeSurface <- function(referenceDate, quotes, spot, r, q, settings) {
                    quotes = quotes, spot = as.numeric(spot),
                    r = curveTable(r, "r", maturityDays),
                    q = curveTable(q, "q", maturityDays)),
-              settings)
+              settings, allowArbitrage = allowArbitrage)
     calibration <- .Call("Skarvel_andreasenHugeLocalVol", data, PACKAGE = "Skarvel")
     data$pointer <- calibration$pointer
     values <- andreasenHugeFunctions(data)
     maturityTimes <- maturityDays / daysPerYear
+    forwards <- forwardCurve(spot, r, q)(maturityTimes)
+    missed <- quoteErrors(quotes, maturityTimes, forwards, values$impliedVol)
+    refuseCalibrationError(missed, quotes, values$impliedVol, allowArbitrage)
     structure(list(localVol = values$localVol, impliedVol = values$impliedVol,
                    referenceDate = referenceDate, maturities = maturities,
                    strikes = sort(unique(quotes$strike)), quotes = quotes,
                    spot = spot, r = r, q = q,
-                   forwards = spot * exp(vapply(maturityTimes, function(u)
-                       (r(u) - q(u)) * u, numeric(1))),
+                   forwards = forwards, quoteErrors = missed,
                    calibrationError = c(max = calibration$maxError,
                                         mean = calibration$meanError),
                    strikeRange = c(calibration$minStrike, calibration$maxStrike),
                    settings = settings),
               class = c("AndreasenHugeLocalVolSurface", "impliedLocalVolSurface"))
+}
+
+# The calibration's error at each quote, in volatility: the surface's implied
+# volatility against the quote, NaN for a quote whose out-of-the-money option
+# is worth less than `arbitrageTolerance` of the forward (a price of nothing
+# fixes no volatility, and QuantLib's own figure then runs to 1e9 and more),
+# Inf where the surface has no implied volatility.
+quoteErrors <- function(quotes, maturityTimes, forwards, impliedVol) {
+    i <- match(quotes$maturity, unique(quotes$maturity))
+    t <- maturityTimes[i]
+    x <- quotes$strike / forwards[i]
+    call <- normalisedCall(x, quotes$impliedVol^2 * t)
+    outOfTheMoney <- ifelse(x >= 1, call, call - (1 - x))
+    missed <- abs(impliedVol(t, quotes$strike) - quotes$impliedVol)
+    missed[!is.finite(missed)] <- Inf
+    missed[outOfTheMoney < arbitrageTolerance] <- NaN
+    missed
+}
+
+# A calibration that misses a quote by more than 1 vol point has failed:
+# free of arbitrage, the quotes of bench/andreasen-huge-error.R are met
+# within 0.01 vol points under every calibration and interpolation type but
+# one (piecewise constant, 5.6 on a one-week smile out to 60 and 150); quotes
+# with arbitrage are missed by 8 to 35.
+maxCalibrationError <- 0.01
+
+# A calibration error above the bound, refused (or with `allow`, warned of)
+# naming the quotes missed most.
+refuseCalibrationError <- function(missed, quotes, impliedVol, allow) {
+    judged <- !is.nan(missed)
+    if (!any(judged) || max(missed[judged]) <= maxCalibrationError) {
+        return(invisible())
+    }
+    worst <- utils::head(order(-ifelse(judged, missed, -1)), 3)
+    worst <- worst[judged[worst] & missed[worst] > maxCalibrationError]
+    problem <- sprintf("the Andreasen-Huge calibration misses the quotes by up to %s vol points (more than %s): %s",
+                       format(100 * max(missed[judged]), digits = 3),
+                       format(100 * maxCalibrationError),
+                       paste(sprintf("%s strike %s quoted %s, off by %s vol points",
+                                     format(quotes$maturity[worst]),
+                                     format(quotes$strike[worst], trim = TRUE),
+                                     format(quotes$impliedVol[worst], digits = 4, trim = TRUE),
+                                     format(100 * missed[worst], digits = 3, trim = TRUE)),
+                             collapse = "; "))
+    if (allow) {
+        warning(problem, " (allowArbitrage = TRUE: the surface is built all the same)",
+                call. = FALSE)
+    } else {
+        stop(problem, "; the usual causes are arbitrage in the quotes or an interpolationType too coarse for them (give allowArbitrage = TRUE to build the surface all the same)",
+             call. = FALSE)
+    }
 }
 
 checkedAndreasenHugeSettings <- function(settings) {
@@ -108,6 +162,11 @@ print.AndreasenHugeLocalVolSurface <- function(x, ...) {
     cat(sprintf("  implied volatility error at the quotes: max %.3g, mean %.3g (%.3g and %.3g vol points)\n",
                 x$calibrationError[["max"]], x$calibrationError[["mean"]],
                 100 * x$calibrationError[["max"]], 100 * x$calibrationError[["mean"]]))
+    judged <- x$quoteErrors[!is.nan(x$quoteErrors)]
+    if (length(judged)) {
+        cat(sprintf("  the surface's implied volatility at the %d quotes worth 1e-6 of the forward: within %.3g vol points\n",
+                    length(judged), 100 * max(judged)))
+    }
     printLocalVolAtQuotes(x)
     invisible(x)
 }

@@ -125,6 +125,7 @@ hestonSLVDoubleNoTouchBarrierPricer_ <- function(referenceDate, barrierLo, barri
 #' needs more time steps than the vanilla option: on 25 steps the up-and-out
 #' call is 2e-2 too high.
 #'
+#' @inheritSection hestonSLVOptionPricer Slips the named pricers catch
 #' @inheritParams hestonSLVOptionPricer
 #' @inheritParams hestonSLVBarrierPricer_
 #' @return A data frame of class "optionPrices", one row per option (so that
@@ -197,6 +198,7 @@ hestonSLVBarrierPricer <- function(referenceDate = Sys.Date(), barrier, rebate =
 #' and 90 / 110 over 90 days, in under 0.1 s; on 25 time steps the error is
 #' 6e-3.
 #'
+#' @inheritSection hestonSLVOptionPricer Slips the named pricers catch
 #' @inheritParams hestonSLVOptionPricer
 #' @inheritParams hestonSLVDoubleNoTouchBarrierPricer_
 #' @return A data frame of class "optionPrices", one row per option (so that

@@ -15,7 +15,10 @@
 #' the pricer of each row (any pricer function of this package:
 #' "hestonSLVOptionPricer", "hestonSLVBarrierPricer", ...; by default
 #' "hestonSLVOptionPricer"); a cell that is `NA` is left out of the call, so a
-#' book can mix pricers whose arguments differ. Arguments common to the whole
+#' book can mix pricers whose arguments differ. A column whose name matches an
+#' argument but for case or punctuation (`OptionType`, `maturity_date`) is
+#' refused, naming the argument: it would otherwise pass through while every
+#' row took the argument's default. Arguments common to the whole
 #' book (the grid, the scheme) go in `...`; `referenceDate`, `hestonProcess`
 #' and `leverage` are given once, or per underlying: with a column
 #' `underlying` in the book, `hestonProcess` and `leverage` may be lists
@@ -45,9 +48,11 @@
 #'   chunk takes rows 1, 1 + k, 1 + 2k, ... of a book split into k chunks);
 #'   by default one chunk per worker of the current plan.
 #' @param stopOnError `FALSE` (the default) prices every row that can be
-#'   priced: a row that fails gets `NA` results and its error message in a
-#'   column `error`, and one warning gives the count. `TRUE` stops at the
-#'   first failure with an error naming the row.
+#'   priced: a row that fails (an error of its pricer, or a list cell holding
+#'   several values) gets `NA` results and its error message in a column
+#'   `error`, and one warning gives the count. `TRUE` stops at the first
+#'   failure with an error naming the row. Anything else is refused before
+#'   anything is priced.
 #' @return `book` with the results of the pricers added as columns ("value",
 #'   "delta", "gamma", "theta", "impliedVol" for the vanilla pricer), `NA`
 #'   where a row's pricer gives no such result; and, if a row failed, the
@@ -69,6 +74,10 @@
 priceBook <- function(book, hestonProcess, leverage = 1, ..., referenceDate = Sys.Date(),
                       leverageGrid = NULL, chunkSize = NULL, stopOnError = FALSE) {
     if (!is.data.frame(book)) stop("book must be a data frame", call. = FALSE)
+    if (!is.logical(stopOnError) || length(stopOnError) != 1 || is.na(stopOnError)) {
+        stop(sprintf("stopOnError must be TRUE or FALSE, not %s", valueText(stopOnError)),
+             call. = FALSE)
+    }
     common <- list(...)
     if (length(common) && (is.null(names(common)) || any(names(common) == ""))) {
         stop("the arguments in ... must be named", call. = FALSE)
@@ -125,6 +134,7 @@ checkBookColumns <- function(book, pricers, commonNames) {
                      paste(sort(known), collapse = ", ")), call. = FALSE)
     }
     columns <- bookArgumentColumns(book)
+    refuseMisspelledColumns(setdiff(names(book), c(columns, bookKeyColumns)))
     twice <- intersect(columns, c(commonNames, "hestonProcess", "leverageFct"))
     if (length(twice)) {
         stop(sprintf("%s is given both as a column of the book and as an argument",
@@ -139,6 +149,21 @@ checkBookColumns <- function(book, pricers, commonNames) {
             stop(sprintf("column %s is not an argument of %s (row %d)", stray[1], pricer,
                          which(rows & !is.na(book[[stray[1]]]))[1]), call. = FALSE)
         }
+    }
+}
+
+# A column that matches a pricer's argument but for case or punctuation
+# (`OptionType`, `maturity_date`) would pass through unpriced while every row
+# took the argument's default.
+refuseMisspelledColumns <- function(columns) {
+    arguments <- c(unique(unlist(lapply(bookPricers(), function(p) names(formals(p))))),
+                   bookKeyColumns)
+    key <- function(x) tolower(gsub("[^[:alnum:]]", "", x))
+    near <- match(key(columns), key(arguments))
+    i <- which(!is.na(near))[1]
+    if (!is.na(i)) {
+        stop(sprintf("column %s of the book is not a column the book reads: did you mean %s?",
+                     columns[i], arguments[near[i]]), call. = FALSE)
     }
 }
 
@@ -221,19 +246,36 @@ priceBookRows <- function(rows, data, step) {
         pricer <- data$pricers[i]
         terms <- lapply(data$book[columns], cell, i)
         terms <- terms[!vapply(terms, function(v) length(v) == 1 && is.na(v), logical(1))]
+        several <- names(terms)[lengths(terms) != 1]
+        if (length(several)) {
+            return(failedBookRow(i, pricer, sprintf(
+                "%s holds %d values: a row of the book is one option", several[1],
+                length(terms[[several[1]]])), data$stopOnError, step))
+        }
         arguments <- c(terms, data$common,
                        list(hestonProcess = data$hestonProcess[[key(i)]],
                             leverageFct = leverage[[key(i)]]))
         arguments <- arguments[names(arguments) %in% names(formals(pricer))]
-        result <- tryCatch(resultsOf(do.call(pricer, arguments)), error = function(e) {
-            if (data$stopOnError) {
-                stop(sprintf("row %d (%s): %s", i, pricer, conditionMessage(e)), call. = FALSE)
-            }
-            list(error = conditionMessage(e))
-        })
+        result <- tryCatch(resultsOf(do.call(pricer, arguments)), error = function(e) e)
+        if (!inherits(result, "error") && any(lengths(result) != 1)) {
+            result <- simpleError("the row priced several options: a row of the book is one option")
+        }
+        if (inherits(result, "error")) {
+            return(failedBookRow(i, pricer, conditionMessage(result), data$stopOnError, step))
+        }
         step()
         result
     })
+}
+
+# The result of row `i` of the book that failed with `message`, or the error
+# that stops the book.
+failedBookRow <- function(i, pricer, message, stopOnError, step) {
+    if (stopOnError) {
+        stop(sprintf("row %d (%s): %s", i, pricer, message), call. = FALSE)
+    }
+    step()
+    list(error = message)
 }
 
 # The results of a pricer's call, without its inputs: a list of numbers.

@@ -145,8 +145,16 @@ checkSurface <- function(x, name, what = "leverage") {
         stop(sprintf("%s must be positive: a %s of %s is not one", name, what, valueText(x)),
              call. = FALSE)
     }
+    if (isNumber(x) && length(x) == 1 && x > maxConstantSurface) {
+        stop(sprintf("%s must be at most %s: a %s of %s is not one (volatilities are fractions, 0.2 for 20%%)",
+                     name, format(maxConstantSurface), what, valueText(x)), call. = FALSE)
+    }
     asLeverageFunction(x)
 }
+
+# A constant leverage or local volatility above 5 (500%) is a percent or a
+# slip: a leverage of 1e10 prices as NaN.
+maxConstantSurface <- 5
 
 # Rates: a finite number (or a function of t where the interface takes one);
 # above 1 in absolute value (100%) a rate looks like a percent.
@@ -168,6 +176,18 @@ checkProcess <- function(process, name = "hestonProcess") {
     if (!methods::is(process, "HestonProcess")) {
         stop(sprintf("%s must be a HestonProcess object (see HestonProcess()), not %s",
                      name, valueText(process)), call. = FALSE)
+    }
+    # Slot assignment (process@v0 <- 0) skips the validity rules, and
+    # QuantLib's own check of a Heston parameter says only "0: invalid
+    # value". An object saved before a slot was added, and the mixing factor,
+    # which the library checks naming the slot, are the library's to read.
+    complete <- all(vapply(methods::slotNames("HestonProcess"), methods::.hasSlot,
+                           logical(1), object = process))
+    problems <- if (complete) tryCatch(methods::validObject(process, test = TRUE),
+                                       error = function(e) conditionMessage(e))
+    if (is.character(problems)) {
+        problems <- grep("^slot \"mixingFactor\"", problems, value = TRUE, invert = TRUE)
+        if (length(problems)) stop(paste(problems, collapse = "; "), call. = FALSE)
     }
     process
 }

@@ -3,8 +3,10 @@
 #' Times in this package are year fractions from a reference date on the
 #' Actual/365 (Fixed) day count: the number of days between the two dates
 #' divided by 365. `yearFraction()` measures them; `dateFromYearFraction()`
-#' goes back, to the nearest whole day. Dates are R `Date` values, or day
-#' counts since 1970-01-01 (truncated to whole days, as the pricers read them).
+#' goes back, to the nearest whole day. Dates are `Date`s, `POSIXct`s (their
+#' own day in their time zone) or ISO strings such as "2027-06-21"; a number
+#' is refused, as everywhere in the package: a day count and a time in years
+#' look alike.
 #'
 #' @param from reference date.
 #' @param to dates to measure.
@@ -17,13 +19,14 @@
 #' yearFraction(today, today + c(91, 182, 365))
 #' dateFromYearFraction(today, c(0.25, 0.5, 1))
 yearFraction <- function(from, to) {
-    as.numeric(asDate(to) - asDate(from)) / daysPerYear
+    as.numeric(checkDates(to, "to") - checkDates(from, "from")) / daysPerYear
 }
 
 #' @rdname yearFraction
 #' @export
 dateFromYearFraction <- function(from, t) {
-    asDate(from) + round(t * daysPerYear)
+    if (!isNumber(t)) refuseArgument("t", "year fractions (numbers)", t)
+    checkDates(from, "from") + round(t * daysPerYear)
 }
 
 daysPerYear <- 365

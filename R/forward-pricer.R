@@ -24,7 +24,8 @@
 #'
 #' A call that the module's function refuses (an argument of the wrong type,
 #' a process of another class, a reset or maturity date before the reference
-#' date, an unknown option type) gets the module's error; then every argument
+#' date, an unknown option type) gets the module's error; a reset after the
+#' maturity is an error naming both dates; then every argument
 #' is checked: a date must be a date (a `Date`, a `POSIXct` or an ISO string
 #' such as "2027-06-21"; a number is refused), `moneyness` finite and
 #' positive, `nPaths` a whole number, a leverage given as a number positive.
@@ -35,9 +36,12 @@
 #' rate functions of `hestonProcess` twice, so the cost grows with
 #' `nPaths` times the maturity in years.
 #'
-#' @param referenceDate valuation date (a `Date`); times count from it.
-#' @param moneyness strike as a fraction of the spot on the reset date.
-#' @param resetDate date on which the strike is fixed.
+#' @inheritSection hestonSLVOptionPricer Slips the named pricers catch
+#' @param referenceDate valuation date (a `Date`, a `POSIXct` or an ISO
+#'   string such as "2027-06-21"); times count from it.
+#' @param moneyness strike as a fraction of the spot on the reset date (1 at
+#'   the money; above 5 it is warned of as a percent or a strike).
+#' @param resetDate date on which the strike is fixed, not after the maturity.
 #' @param optionType "CALL" or "PUT", in any case.
 #' @param maturityDate maturity and payment date.
 #' @param nPaths number of antithetic pairs of paths to simulate.

@@ -15,7 +15,9 @@
 #'   either a number (a flat curve) or an R function of the year fraction `t`
 #'   from the reference date (Actual/365 Fixed) returning one number, such as
 #'   a [zeroRateCurve()]. Numbers and zero-rate curves reach QuantLib as its
-#'   own curves, without calling R while pricing.
+#'   own curves, without calling R while pricing. A number above 1 in
+#'   absolute value is warned of as a percent (rates are fractions, 0.02 for
+#'   2%).
 #' @param kappa speed of mean reversion of the variance (positive).
 #' @param theta long-run variance (positive).
 #' @param sigma volatility of the variance (positive).
@@ -56,6 +58,7 @@ rateFunction <- function(rate, name) {
         stop(sprintf("%s must be a single finite number or a function of t", name),
              call. = FALSE)
     }
+    warnOfPercentRates(rate, name)
     flat <- local({
         rate <- as.numeric(rate)
         function(t) rate

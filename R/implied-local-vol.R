@@ -8,12 +8,39 @@
 #' [impliedVolQuotes()]), or the rectangular form: maturities, strikes and a
 #' matrix of vols.
 #'
+#' @section Arbitrage in the quotes: Before either method builds anything,
+#'   the quotes are checked for static arbitrage, on the undiscounted call
+#'   prices per unit of forward at the forward moneyness K / F(T): at each
+#'   maturity a call spread must be worth between 0 and the strikes'
+#'   distance and a butterfly of neighbouring strikes at least 0 (butterfly
+#'   arbitrage), and a call of an earlier maturity may not be worth more than
+#'   the later maturity's quotes allow at its moneyness, nor a later one less
+#'   than the earlier quotes imply (calendar arbitrage: total implied variance
+#'   falling with the maturity). Between and beyond the quoted strikes only
+#'   bounds that every arbitrage-free smile obeys are used, and a violation
+#'   must exceed 1e-6 of the forward, so quotes free of arbitrage are not
+#'   refused. Quotes with arbitrage are an error naming the quotes; with
+#'   `allowArbitrage = TRUE` a warning, and the surface is built all the
+#'   same (the Andreasen-Huge calibration then misses the quotes by many
+#'   vol points: 35 for a butterfly spike of 0.8 at the money and 0.2 in the
+#'   wings).
+#'
 #' @section Andreasen-Huge (the default): QuantLib's Andreasen-Huge volatility
 #'   interpolation (Andreasen and Huge, Volatility Interpolation, 2010)
-#'   calibrates a local volatility, piecewise constant between the quoted
-#'   maturities, whose one-step implicit finite-difference prices match the
-#'   quoted prices; the result is free of arbitrage whatever the quotes' own
-#'   gaps. `calibrationType` says which prices are fitted ("Call", "Put" or
+#'   calibrates, for each interval between quoted maturities, one local
+#'   volatility per strike of its grid such that a single implicit
+#'   finite-difference step of the Dupire equation, from the prices of the
+#'   earlier maturity to the later, matches the later maturity's quoted
+#'   prices. Between two maturities the prices are those of one implicit
+#'   step of the interval's length up to the time asked, and the local
+#'   volatility there is the one those prices imply: it moves within each
+#'   interval and jumps at the quoted maturities (it is not constant between
+#'   them). The result is free of arbitrage whatever the quotes' own gaps.
+#'   A calibration that misses a quote worth at least 1e-6 of the forward by
+#'   more than 1 vol point is an error naming the quotes missed most (with
+#'   `allowArbitrage = TRUE` a warning): free of arbitrage, quotes are met
+#'   within 0.01 vol points but for a piecewise constant interpolation of a
+#'   one-week smile wide in strikes (`bench/andreasen-huge-error.R`). `calibrationType` says which prices are fitted ("Call", "Put" or
 #'   "CallPut", the calls at strikes above the forward and the puts below),
 #'   `interpolationType` how the local volatility runs between the strikes
 #'   of a maturity ("CubicSpline", "Linear" or "PiecewiseConstant") and
@@ -61,10 +88,12 @@
 #'   `volCap`. Each of the two is reported by a warning that gives the number
 #'   of grid points and the range of their times and spots.
 #'
-#'   Quotes with calendar arbitrage are refused: at every quoted strike the
-#'   total variance of a maturity, at that strike's log-moneyness, must not be
+#'   Beyond the check of the quotes themselves, the interpolated smiles are
+#'   checked for calendar arbitrage: at every quoted strike the total
+#'   variance of a maturity, at that strike's log-moneyness, must not be
 #'   below the interpolated total variance of the maturity before it, nor may
-#'   the earlier maturity's quote exceed the later smile.
+#'   the earlier maturity's quote exceed the later smile (an error, or with
+#'   `allowArbitrage = TRUE` a warning).
 #'
 #'   The method is only as good as its interpolation of the smiles: the
 #'   linear-in-T variance and the spline wings leave it short of the quotes
@@ -87,6 +116,9 @@
 #' @param r,q risk-free zero rate and dividend yield: numbers or functions of
 #'   the year fraction `t`, as in [HestonProcess()].
 #' @param method "andreasenHuge" or "splineDupire".
+#' @param allowArbitrage `TRUE` to build a surface from quotes with arbitrage,
+#'   or from an Andreasen-Huge calibration that misses them, with a warning
+#'   instead of an error.
 #' @param calibrationType,interpolationType,nGridPoints Andreasen-Huge
 #'   settings (see above).
 #' @param times,spots,volFloor,volCap spline Dupire settings. `times`:
@@ -105,9 +137,13 @@
 #'   none); the market ("referenceDate",
 #'   "spot", "r", "q", "forwards" at the maturities) and the quotes ("quotes",
 #'   "maturities", "strikes"). An Andreasen-Huge surface adds "calibrationError"
-#'   (QuantLib's maximum and mean implied volatility error at the quotes) and
-#'   "strikeRange"; a spline Dupire surface its table ("times", "spots",
-#'   "localVols", a matrix times by spots). Both have `print` and `plot`
+#'   (QuantLib's maximum and mean implied volatility error at the quotes,
+#'   which runs to 1e9 and more on quotes worth nothing), "quoteErrors" (the
+#'   surface's implied volatility against each quote, `NaN` for a quote worth
+#'   less than 1e-6 of the forward; `print` shows its largest) and
+#'   "strikeRange"; a spline Dupire
+#'   surface its table ("times", "spots", "localVols", a matrix times by
+#'   spots). Both have `print` and `plot`
 #'   methods.
 #' @seealso [impliedVolQuotes()], [repricingReport()], [localVolFromGrid()],
 #'   [HestonSLVFDMModel()]
@@ -138,7 +174,8 @@ localVolFromImpliedVols <- function(referenceDate, maturities, strikes = NULL, v
                                     times = NULL, spots = NULL, volFloor = 0.01,
                                     volCap = 3, method = c("andreasenHuge", "splineDupire"),
                                     calibrationType = "Call",
-                                    interpolationType = "CubicSpline", nGridPoints = 500) {
+                                    interpolationType = "CubicSpline", nGridPoints = 500,
+                                    allowArbitrage = FALSE) {
     if (!missing(hestonProcess) && !is(hestonProcess, "HestonProcess")) {
         stop("hestonProcess must be a HestonProcess object", call. = FALSE)
     }
@@ -156,20 +193,28 @@ localVolFromImpliedVols <- function(referenceDate, maturities, strikes = NULL, v
     }
     r <- rateFunction(r, "r")
     q <- rateFunction(q, "q")
+    if (!is.logical(allowArbitrage) || length(allowArbitrage) != 1 || is.na(allowArbitrage)) {
+        stop("allowArbitrage must be TRUE or FALSE", call. = FALSE)
+    }
+    refuseQuoteArbitrage(quotes, referenceDate, forwardCurve(spot, r, q), allowArbitrage)
     if (method == "andreasenHuge") {
         return(andreasenHugeSurface(referenceDate, quotes, spot, r, q,
                                     list(calibrationType = calibrationType,
                                          interpolationType = interpolationType,
-                                         nGridPoints = nGridPoints)))
+                                         nGridPoints = nGridPoints), allowArbitrage))
     }
-    splineDupireSurface(referenceDate, quotes, spot, r, q, times, spots, volFloor, volCap)
+    splineDupireSurface(referenceDate, quotes, spot, r, q, times, spots, volFloor, volCap,
+                        allowArbitrage)
+}
+
+# The forward F(t) = spot exp((r(t) - q(t)) t) at year fractions t.
+forwardCurve <- function(spot, r, q) {
+    function(t) spot * exp(vapply(t, function(u) (r(u) - q(u)) * u, numeric(1)))
 }
 
 splineDupireSurface <- function(referenceDate, quotes, spot, r, q, times, spots,
-                                volFloor, volCap) {
-    forward <- function(t) {
-        spot * exp(vapply(t, function(u) (r(u) - q(u)) * u, numeric(1)))
-    }
+                                volFloor, volCap, allowArbitrage = FALSE) {
+    forward <- forwardCurve(spot, r, q)
     if (!(is.numeric(volFloor) && is.numeric(volCap) && length(volFloor) == 1 &&
           length(volCap) == 1 && positive(volFloor) && is.finite(volCap) &&
           volCap > volFloor)) {
@@ -184,7 +229,7 @@ splineDupireSurface <- function(referenceDate, quotes, spot, r, q, times, spots,
     maturities <- unique(quotes$maturity)
     maturityTimes <- yearFraction(referenceDate, maturities)
     variance <- totalVarianceSurface(maturityTimes, unname(smiles), forward)
-    refuseCalendarArbitrage(variance, maturities)
+    refuseCalendarArbitrage(variance, maturities, if (allowArbitrage) warning else stop)
 
     if (is.null(times)) times <- defaultTableTimes(maturityTimes)
     if (is.null(spots)) spots <- defaultTableSpots(quotes$strike)
@@ -275,7 +320,7 @@ totalVarianceSurface <- function(maturityTimes, smiles, forward) {
 
 # At every quoted strike of two consecutive maturities, the later total
 # variance must not be below the earlier one at that strike's log-moneyness.
-refuseCalendarArbitrage <- function(variance, maturities) {
+refuseCalendarArbitrage <- function(variance, maturities, refuse = stop) {
     for (i in seq_along(maturities)[-1]) {
         earlier <- variance$smiles[[i - 1]]
         later <- variance$smiles[[i]]
@@ -291,7 +336,7 @@ refuseCalendarArbitrage <- function(variance, maturities) {
         j <- which(falls$bad)[1]
         if (!is.na(j)) {
             k <- falls$k[j]
-            stop(sprintf(paste0("calendar arbitrage in the quotes: total implied ",
+            refuse(sprintf(paste0("calendar arbitrage in the quotes: total implied ",
                                 "variance falls from maturity %s to maturity %s at ",
                                 "strike %s (log-moneyness %.4f): %.6g then %.6g"),
                          format(maturities[i - 1]), format(maturities[i]),

@@ -13,7 +13,8 @@
 #' calibrated surface. A call that fails, with an R error in one of the
 #' functions or with `NaN`, leaves the model uncalibrated, and the next call
 #' tries again. `leverageFunction` returns `NaN` where QuantLib refuses: a
-#' negative time, or an end date that is not after the reference date.
+#' negative time. An end date that is not after the reference date is an
+#' error naming both dates.
 #' Beyond the calibrated spot range, before the first calibrated time and
 #' after the end date, the leverage takes its value at the edge of the grid
 #' (QuantLib's own surface extrapolates linearly in spot at its time nodes,
@@ -105,7 +106,7 @@
 HestonSLVFDMModel <- function(referenceDate, endDate, localVol, hestonProcess, params) {
     checkModelArguments("HestonSLVFDMModel", sys.function(), environment())
     if (!missing(localVol)) localVol <- asLocalVolFunction(localVol)
-    keptModel(newModuleObject("HestonSLVFDMModel", sys.function(), environment()),
+    keptModel(newCalibratedModel("HestonSLVFDMModel", sys.function(), environment()),
               "HestonSLVFDMModel", list(referenceDate = referenceDate, endDate = endDate,
                                         localVol = localVol, hestonProcess = hestonProcess,
                                         params = params))
@@ -144,7 +145,7 @@ HestonSLVFDMModel <- function(referenceDate, endDate, localVol, hestonProcess, p
 HestonSLVMCModel <- function(referenceDate, endDate, localVol, hestonProcess, params) {
     checkModelArguments("HestonSLVMCModel", sys.function(), environment())
     if (!missing(localVol)) localVol <- asLocalVolFunction(localVol)
-    keptModel(newModuleObject("HestonSLVMCModel", sys.function(), environment()),
+    keptModel(newCalibratedModel("HestonSLVMCModel", sys.function(), environment()),
               "HestonSLVMCModel", list(referenceDate = referenceDate, endDate = endDate,
                                        localVol = localVol, hestonProcess = hestonProcess,
                                        params = params))

@@ -24,7 +24,9 @@ priceOptions <- function(name, caller, env, vectorised) {
                      paste(sizes, collapse = ", ")), call. = FALSE)
     }
     arguments[vectorised] <- lapply(arguments[vectorised], rep_len, length.out = n)
+    arguments <- forgiveWords(arguments)
     if (pricer %in% names(moduleOwnChecks)) moduleOwnChecks[[pricer]](arguments, vectorised)
+    refuseVectorsOfScalars(arguments, vectorised)
     arguments <- checkPricerArguments(pricer, arguments, vectorised)
     arguments <- gridsByMaturity(pricer, arguments)
     absent <- Reduce(`|`, lapply(arguments[vectorised], is.na))
@@ -84,10 +86,12 @@ checkPricerArguments <- function(pricer, arguments, vectorised) {
         arguments[[a]] <- checkDates(arguments[[a]], a)
         if (!a %in% vectorised) refuseUnlessSingle(arguments[[a]], a, "a single date")
     }
+    checkPricerDates(arguments)
     for (a in intersect(names(arguments), c("barrier", "barrierLo", "barrierHi", "spot",
                                             "moneyness"))) {
         arguments[[a]] <- checkLevels(arguments[[a]], a)
     }
+    if (!is.null(arguments$moneyness)) warnOfStrikeLikeMoneyness(arguments$moneyness)
     for (a in intersect(names(arguments), c("strike", "rebate"))) {
         arguments[[a]] <- checkLevels(arguments[[a]], a, zero = TRUE)
     }
@@ -134,10 +138,19 @@ checkWords <- function(arguments, asModule) {
         words <- if (a == "barrierType" && !is.null(arguments$barrierLo)) doubleBarrierWords else
             optionWords[[a]][[1]]
         bad <- !is.na(x) & !toupper(x) %in% words
-        if (!is.character(x) || any(bad)) {
-            rows <- if (asModule || !is.character(x)) "" else rowsText(which(bad), length(x))
-            stopAsModule(paste0(optionWords[[a]][[2]], rows))
+        if (!is.character(x)) stopAsModule(optionWords[[a]][[2]])
+        if (any(bad) && asModule) stopAsModule(optionWords[[a]][[2]])
+        if (any(bad)) {
+            stopAsModule(sprintf("%s: %s %s is not one of %s (in any case)%s",
+                                 optionWords[[a]][[2]], a, valueText(unique(x[bad])),
+                                 paste0("\"", words, "\"", collapse = ", "),
+                                 rowsText(which(bad), length(x))))
         }
+    }
+    scheme <- arguments$fdmScheme
+    if (is.character(scheme) && length(scheme) == 1 && !scheme %in% fdmSchemes) {
+        stopAsModule(sprintf("unknown scheme type: fdmScheme %s is not one of %s (in any case)",
+                             valueText(scheme), paste0("\"", fdmSchemes, "\"", collapse = ", ")))
     }
 }
 

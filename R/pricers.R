@@ -80,10 +80,35 @@ hestonSLVOptionPricer_ <- function(referenceDate, strike, optionType, exerciseTy
 #' type and exercise, are grid errors: one warning names the rows and a finer
 #' grid. Such a price has no implied volatility (`NaN`), as has a price of 0.
 #'
+#' @section Slips the named pricers catch: The pricers with named
+#'   arguments take the words of the option's terms ("CALL", "EUROPEAN",
+#'   "DOWNOUT", ...) in any case and with spaces around them, and a scheme
+#'   name in any case ("douglas"); any other word is an error that lists the
+#'   accepted ones (the two functions that share the module's names,
+#'   [bsDoubleNoTouchBarrierPricer()] and [hestonSLVForwardOptionPricer()],
+#'   give the module's own error for a word or a date the module refuses). A
+#'   maturity before a `referenceDate` that lies after today, or a
+#'   forward-start reset after the maturity, is an error naming both dates. An
+#'   argument that is not vectorised and holds several values is an error
+#'   naming it. A [HestonProcess-class] object changed by slot assignment
+#'   into one that is not valid (`process@v0 <- 0`) is refused with the
+#'   validity message, which names the slot. A leverage given as a number
+#'   must lie in (0, 5]. A rate above 1 in absolute value (a percent given
+#'   for a fraction) in [HestonProcess()] or [zeroRateCurve()], and a
+#'   forward-start `moneyness` above 5 (a percent or a strike given for a
+#'   ratio), are warned of.
+#'
 #' @inheritParams hestonSLVOptionPricer_
+#' @param referenceDate valuation date (a `Date`, a `POSIXct` or an ISO
+#'   string such as "2027-06-21"); times count from it.
+#' @param maturityDate maturity dates (not before a future `referenceDate`).
+#' @param fdmScheme finite-difference scheme: "Douglas", "CraigSneyd",
+#'   "ModifiedCraigSneyd", "Hundsdorfer", "ModifiedHundsdorfer",
+#'   "ImplicitEuler" or "ExplicitEuler", in any case.
 #' @param leverageFct leverage of the SLV model: an R function of
-#'   (time, spot), a single number (1 is the pure Heston model) or a calibrated
-#'   model with a `leverageFunction` method (see [asLeverageFunction()]).
+#'   (time, spot), a single number in (0, 5] (1 is the pure Heston model) or
+#'   a calibrated model with a `leverageFunction` method (see
+#'   [asLeverageFunction()]).
 #' @return A data frame of class "optionPrices", one row per option (so that
 #'   `res$value` is the value of a single option): the vectorised inputs, then
 #'   "value", "delta", "gamma", "theta" (per year) and
@@ -128,14 +153,17 @@ hestonSLVOptionPricer <- function(referenceDate = Sys.Date(), strike, optionType
 #' finite and positive (above 5 it looks like a percent: a warning), the
 #' rates finite (above 1 in absolute value: a warning).
 #'
-#' @param referenceDate valuation date.
+#' @inheritSection hestonSLVOptionPricer Slips the named pricers catch
+#' @param referenceDate valuation date (a `Date`, a `POSIXct` or an ISO
+#'   string such as "2027-06-21").
 #' @param barrierLo,barrierHi lower and upper barriers.
 #' @param rebate rebate.
 #' @param barrierType "KNOCKIN", "KNOCKOUT", "KIKO" or "KOKI", in any case.
 #' @param strike strike of the payoff.
 #' @param optionType "CALL" or "PUT", in any case.
-#' @param payoffType "PLAINVANILLA", "CASHORNOTHING" or "ASSETORNOTHING".
-#' @param maturityDate maturity date.
+#' @param payoffType "PLAINVANILLA", "CASHORNOTHING" or "ASSETORNOTHING", in any
+#'   case.
+#' @param maturityDate maturity dates.
 #' @param spot spot level.
 #' @param dividendYield,riskFreeRate flat continuously compounded rates.
 #' @param volatility constant volatility.

@@ -13,7 +13,8 @@
 #' @param strike positive strikes, one per quote; or, with `vols` given, the
 #'   increasing strikes of its columns.
 #' @param impliedVol positive Black implied volatilities, one per quote (or
-#'   one for all, as `strike` and `optionType` may be).
+#'   one for all, as `strike` and `optionType` may be); a volatility above 2
+#'   (200%) is warned of as implausible.
 #' @param optionType optional "CALL" or "PUT" (any case) per quote, or `NA`:
 #'   the option a repricing prices. Without it the out-of-the-money one is
 #'   priced: the put below the forward, the call at or above it.
@@ -57,13 +58,21 @@ impliedVolQuotes <- function(maturity, strike, impliedVol, optionType = NA,
     if (!is.numeric(impliedVol) || !all(is.finite(impliedVol)) || any(impliedVol <= 0)) {
         stop("quotes: impliedVol must hold positive finite numbers", call. = FALSE)
     }
+    high <- which(impliedVol > maxPlausibleQuotedVol & impliedVol <= 5)
+    if (length(high)) {
+        warning(sprintf("quotes: impliedVol %s%s above %s (%s%%) is implausible for a quote: volatilities are fractions (0.2 for 20%%)",
+                        valueText(impliedVol[high]), rowsText(high, n),
+                        format(maxPlausibleQuotedVol), format(100 * maxPlausibleQuotedVol)),
+                call. = FALSE)
+    }
     optionType <- toupper(as.character(rep_len(optionType, n)))
     if (!all(is.na(optionType) | optionType %in% c("CALL", "PUT"))) {
         stop("quotes: optionType must be \"CALL\", \"PUT\" or NA", call. = FALSE)
     }
-    if (!is.null(referenceDate) && any(maturity <= asDate(referenceDate))) {
+    if (!is.null(referenceDate)) referenceDate <- checkDates(referenceDate, "referenceDate")
+    if (!is.null(referenceDate) && any(maturity <= referenceDate)) {
         stop(sprintf("quotes: every maturity must lie after the reference date %s",
-                     format(asDate(referenceDate))), call. = FALSE)
+                     format(referenceDate)), call. = FALSE)
     }
     order <- order(maturity, strike)
     quotes <- data.frame(maturity = doubleDate(maturity[order]),
@@ -81,6 +90,11 @@ impliedVolQuotes <- function(maturity, strike, impliedVol, optionType = NA,
     quotes
 }
 
+# Index and single-stock implied volatilities stay well below 200% but for
+# days-long options in a crash; above 5 the constructors refuse them as
+# percents.
+maxPlausibleQuotedVol <- 2
+
 # A Date stored as a double, as the native code reads it.
 doubleDate <- function(x) structure(as.numeric(x), class = "Date")
 
@@ -89,7 +103,8 @@ quotesFromGrid <- function(maturities, strikes, vols, referenceDate) {
     maturities <- checkDates(maturities, "maturities")
     if (anyNA(maturities) ||
         any(diff(as.numeric(maturities)) <= 0) ||
-        (!is.null(referenceDate) && maturities[1] <= asDate(referenceDate))) {
+        (!is.null(referenceDate) &&
+         maturities[1] <= checkDates(referenceDate, "referenceDate"))) {
         stop("maturities must be increasing dates after referenceDate", call. = FALSE)
     }
     if (length(strikes) < 2 || !increasingPositive(strikes)) {

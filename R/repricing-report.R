@@ -21,7 +21,8 @@
 #'   with `referenceDate` and `hestonProcess` for its market.
 #' @param quotes the quotes: a data frame as [impliedVolQuotes()] makes;
 #'   by default the quotes of a surface, or of the Andreasen-Huge local
-#'   volatility that a model was calibrated to.
+#'   volatility that a model was calibrated to, less those maturing after
+#'   the model's end date (a message gives their number).
 #' @param referenceDate,hestonProcess valuation date, and the spot and rate
 #'   curves (a [HestonProcess-class]), for a local volatility function; the
 #'   other models know theirs.
@@ -43,7 +44,10 @@
 #' @return A data frame of class "repricingReport", one row per quote:
 #'   "maturity", "strike", "optionType" (the option priced), "impliedVol"
 #'   (the quote), "modelVol" (the model's implied volatility, `NaN` where the
-#'   price has none) and "error" (modelVol - impliedVol, in vol points).
+#'   price has none) and "error" (modelVol - impliedVol, in vol points). A
+#'   quote whose pricing fails (QuantLib's "could not converge", say) does not
+#'   stop the report: its modelVol is `NaN`, a column "failure" holds its
+#'   message (`NA` for the others) and one warning gives the count.
 #'   `summary()` gives, by maturity, the number of quotes, of model prices
 #'   without an implied volatility ("withoutVol", left out of the errors),
 #'   the mean and maximum absolute error and the strike of the worst;
@@ -65,11 +69,13 @@ repricingReport <- function(model, quotes = NULL, referenceDate = NULL,
                             vGrid = NULL, dampingSteps = 2,
                             fdmScheme = "ModifiedCraigSneyd") {
     pricing <- pricingOf(model, referenceDate, hestonProcess)
-    if (is.null(quotes)) quotes <- pricing$quotes
+    ownQuotes <- is.null(quotes)
+    if (ownQuotes) quotes <- pricing$quotes
     if (is.null(quotes)) {
         stop("give the quotes to reprice: this model has none of its own", call. = FALSE)
     }
     quotes <- quotesArgument(quotes, NULL, NULL, pricing$referenceDate)
+    if (ownQuotes) quotes <- quotesWithinHorizon(quotes, pricing$endDate)
     if (is.null(vGrid)) vGrid <- if (pricing$pureLocalVol) 5 else 100
     if (!is.numeric(tGridPerYear) || length(tGridPerYear) != 1 || !positive(tGridPerYear)) {
         stop("tGridPerYear must be a positive number", call. = FALSE)
@@ -80,21 +86,52 @@ repricingReport <- function(model, quotes = NULL, referenceDate = NULL,
         (process@r(u) - process@q(u)) * u, numeric(1)))
     optionType <- ifelse(is.na(quotes$optionType),
                          ifelse(quotes$strike < forwards, "PUT", "CALL"), quotes$optionType)
+    failure <- rep(NA_character_, nrow(quotes))
     modelVol <- vapply(seq_len(nrow(quotes)), function(i) {
-        priced <- hestonSLVOptionPricer(pricing$referenceDate, quotes$strike[i], optionType[i],
-                                        "EUROPEAN", quotes$maturity[i], process,
-                                        pricing$leverage,
-                                        max(minTimeSteps, ceiling(tGridPerYear * t[i])),
-                                        xGrid, vGrid,
-                                        dampingSteps, fdmScheme)
+        priced <- tryCatch(
+            hestonSLVOptionPricer(pricing$referenceDate, quotes$strike[i], optionType[i],
+                                  "EUROPEAN", quotes$maturity[i], process,
+                                  pricing$leverage,
+                                  max(minTimeSteps, ceiling(tGridPerYear * t[i])),
+                                  xGrid, vGrid,
+                                  dampingSteps, fdmScheme),
+            error = function(e) e)
+        if (inherits(priced, "error")) {
+            failure[i] <<- conditionMessage(priced)
+            return(NaN)
+        }
         as.numeric(priced$impliedVol)
     }, numeric(1))
-    structure(data.frame(maturity = quotes$maturity, strike = quotes$strike,
+    report <- data.frame(maturity = quotes$maturity, strike = quotes$strike,
                          optionType = optionType, impliedVol = quotes$impliedVol,
                          modelVol = modelVol,
                          error = 100 * (modelVol - quotes$impliedVol),
-                         stringsAsFactors = FALSE),
-              model = pricing$description, class = c("repricingReport", "data.frame"))
+                         stringsAsFactors = FALSE)
+    failed <- which(!is.na(failure))
+    if (length(failed)) {
+        report$failure <- failure
+        warning(sprintf("%d of %d quotes could not be priced%s; their modelVol is NaN and their errors in \"failure\"",
+                        length(failed), nrow(quotes), rowsText(failed, nrow(quotes))),
+                call. = FALSE)
+    }
+    structure(report, model = pricing$description, class = c("repricingReport", "data.frame"))
+}
+
+# The model's own quotes up to its end date (none for NULL): beyond it the
+# leverage is only held at its last calibrated value.
+quotesWithinHorizon <- function(quotes, endDate) {
+    beyond <- if (is.null(endDate)) logical(nrow(quotes)) else quotes$maturity > endDate
+    if (any(beyond)) {
+        message(sprintf("%d of %d quotes mature after the model's end date %s and are left out",
+                        sum(beyond), nrow(quotes), format(endDate)))
+        if (all(beyond)) {
+            stop(sprintf("every quote matures after the model's end date %s", format(endDate)),
+                 call. = FALSE)
+        }
+        quotes <- quotes[!beyond, , drop = FALSE]
+        rownames(quotes) <- NULL
+    }
+    quotes
 }
 
 # Short maturities need steps of their own: the payoff's kink dominates them.
@@ -129,6 +166,7 @@ pricingOf <- function(model, referenceDate, hestonProcess) {
         mixing <- if (.hasSlot(process, "mixingFactor")) process@mixingFactor else 1
         return(list(referenceDate = asDate(inputs$referenceDate), hestonProcess = process,
                     leverage = model, pureLocalVol = FALSE, quotes = data$quotes,
+                    endDate = asDate(inputs$endDate),
                     description = sprintf("%s, mixing factor %s", inputs$class,
                                           format(mixing))))
     }
@@ -137,7 +175,7 @@ pricingOf <- function(model, referenceDate, hestonProcess) {
             stop("a local volatility function needs referenceDate and hestonProcess ",
                  "(a HestonProcess for its spot and rates)", call. = FALSE)
         }
-        return(list(referenceDate = asDate(referenceDate),
+        return(list(referenceDate = checkDates(referenceDate, "referenceDate"),
                     hestonProcess = pureLocalVolProcess(hestonProcess@spot, hestonProcess@r,
                                                         hestonProcess@q),
                     leverage = model, pureLocalVol = TRUE,
@@ -151,6 +189,7 @@ pricingOf <- function(model, referenceDate, hestonProcess) {
 
 #' @rdname repricingReport
 #' @param x,object a "repricingReport".
+#' @param digits significant digits that `print` of the summary shows.
 #' @param ... `print`: passed to the data frame's print method; `plot`:
 #'   graphical parameters for [graphics::plot()] (other than `main`, `xlab`
 #'   and `ylab`); `summary`: ignored.
@@ -189,7 +228,7 @@ summary.repricingReport <- function(object, ...) {
 
 #' @rdname repricingReport
 #' @export
-print.summary.repricingReport <- function(x, ...) {
+print.summary.repricingReport <- function(x, digits = 3, ...) {
     overall <- attr(x, "overall")
     cat(sprintf("Repricing under %s: absolute errors in vol points, mean %.3g, max %.3g\n",
                 attr(x, "model"), overall[["mean"]], overall[["max"]]))
@@ -197,7 +236,7 @@ print.summary.repricingReport <- function(x, ...) {
         cat(sprintf("  %d model prices have no implied volatility (left out of the errors)\n",
                     as.integer(overall[["withoutVol"]])))
     }
-    print.data.frame(x, digits = 3, ...)
+    print.data.frame(x, digits = digits, ...)
     invisible(x)
 }
 

@@ -21,9 +21,11 @@
 #' [hestonSLVOptionPricer_()].
 #'
 #' Times are year fractions from the reference date under the Actual/365
-#' (Fixed) day count. Dates are R `Date` values, `POSIXct` values or ISO
-#' strings such as "2027-06-21" (the module's own functions take `Date`s or
-#' day counts since 1970-01-01).
+#' (Fixed) day count ([yearFraction()]). Dates are `Date`s, `POSIXct`s or
+#' ISO strings such as "2027-06-21"; the named functions refuse numbers,
+#' since a day count and a time in years look alike (only the module's own
+#' functions, such as [hestonSLVOptionPricer_()], read a number as a day
+#' count since 1970-01-01).
 #'
 #' The named pricers, [priceBook()] and [repricingReport()] value on their
 #' `referenceDate`, past dates included: an option is expired (worth 0) only
@@ -33,6 +35,13 @@
 #' it was. The module's own functions ([hestonSLVOptionPricer_()] and the
 #' others reached by position) leave QuantLib's evaluation date alone, so that
 #' there an option maturing on or before the machine's date is expired.
+#'
+#' Slips are caught before anything is priced: a bad argument is an error
+#' naming it; dates in an impossible order are an error naming both; values
+#' that look like percents or day counts are warned of; quotes with
+#' arbitrage are refused (see [localVolFromImpliedVols()]); a book or a
+#' repricing that fails on one row says why in that row ([priceBook()],
+#' [repricingReport()]).
 #'
 #' @keywords internal
 #' @useDynLib Skarvel

@@ -9,8 +9,10 @@
 #'
 #' @param times the nodes: increasing year fractions from the reference date
 #'   (Actual/365 Fixed, not negative), or increasing dates, measured from
-#'   `referenceDate` with [yearFraction()].
-#' @param rates zero rates at the nodes, as many as `times`.
+#'   `referenceDate` with [yearFraction()]. Times that are all whole numbers,
+#'   the last beyond 50 years, are warned of as day counts.
+#' @param rates zero rates at the nodes, as many as `times`: fractions (0.02
+#'   for 2%), a rate above 1 in absolute value is warned of as a percent.
 #' @param referenceDate the date the times count from when `times` are dates;
 #'   use the pricers' reference date.
 #' @return A function of t (vectorised) that carries its table.
@@ -37,6 +39,8 @@ zeroRateCurve <- function(times, rates, referenceDate = Sys.Date()) {
     }
     times <- as.numeric(times)
     rates <- as.numeric(rates)
+    warnOfDayCounts(times, "times")
+    warnOfPercentRates(rates, "rates")
     withSkarvelData(tableInterpolation(times, rates), "zeroCurve", times = times,
                     rates = rates)
 }

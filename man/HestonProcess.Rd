@@ -23,7 +23,9 @@ HestonProcess(
 either a number (a flat curve) or an R function of the year fraction \code{t}
 from the reference date (Actual/365 Fixed) returning one number, such as
 a \code{\link[=zeroRateCurve]{zeroRateCurve()}}. Numbers and zero-rate curves reach QuantLib as its
-own curves, without calling R while pricing.}
+own curves, without calling R while pricing. A number above 1 in
+absolute value is warned of as a percent (rates are fractions, 0.02 for
+2\%).}
 
 \item{kappa}{speed of mean reversion of the variance (positive).}
 

@@ -44,7 +44,8 @@ functions of \code{hestonProcess} many times), later calls only read the
 calibrated surface. A call that fails, with an R error in one of the
 functions or with \code{NaN}, leaves the model uncalibrated, and the next call
 tries again. \code{leverageFunction} returns \code{NaN} where QuantLib refuses: a
-negative time, or an end date that is not after the reference date.
+negative time. An end date that is not after the reference date is an
+error naming both dates.
 Beyond the calibrated spot range, before the first calibrated time and
 after the end date, the leverage takes its value at the edge of the grid
 (QuantLib's own surface extrapolates linearly in spot at its time nodes,

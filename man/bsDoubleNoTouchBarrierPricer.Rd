@@ -21,7 +21,8 @@ bsDoubleNoTouchBarrierPricer(
 )
 }
 \arguments{
-\item{referenceDate}{valuation date.}
+\item{referenceDate}{valuation date (a \code{Date}, a \code{POSIXct} or an ISO
+string such as "2027-06-21").}
 
 \item{barrierLo, barrierHi}{lower and upper barriers.}
 
@@ -33,9 +34,10 @@ bsDoubleNoTouchBarrierPricer(
 
 \item{optionType}{"CALL" or "PUT", in any case.}
 
-\item{payoffType}{"PLAINVANILLA", "CASHORNOTHING" or "ASSETORNOTHING".}
+\item{payoffType}{"PLAINVANILLA", "CASHORNOTHING" or "ASSETORNOTHING", in any
+case.}
 
-\item{maturityDate}{maturity date.}
+\item{maturityDate}{maturity dates.}
 
 \item{spot}{spot level.}
 
@@ -72,6 +74,26 @@ between them), the strike and the rebate at or above 0, the volatility
 finite and positive (above 5 it looks like a percent: a warning), the
 rates finite (above 1 in absolute value: a warning).
 }
+\section{Slips the named pricers catch}{
+ The pricers with named
+arguments take the words of the option's terms ("CALL", "EUROPEAN",
+"DOWNOUT", ...) in any case and with spaces around them, and a scheme
+name in any case ("douglas"); any other word is an error that lists the
+accepted ones (the two functions that share the module's names,
+\code{\link[=bsDoubleNoTouchBarrierPricer]{bsDoubleNoTouchBarrierPricer()}} and \code{\link[=hestonSLVForwardOptionPricer]{hestonSLVForwardOptionPricer()}},
+give the module's own error for a word or a date the module refuses). A
+maturity before a \code{referenceDate} that lies after today, or a
+forward-start reset after the maturity, is an error naming both dates. An
+argument that is not vectorised and holds several values is an error
+naming it. A \linkS4class{HestonProcess} object changed by slot assignment
+into one that is not valid (\code{process@v0 <- 0}) is refused with the
+validity message, which names the slot. A leverage given as a number
+must lie in (0, 5]. A rate above 1 in absolute value (a percent given
+for a fraction) in \code{\link[=HestonProcess]{HestonProcess()}} or \code{\link[=zeroRateCurve]{zeroRateCurve()}}, and a
+forward-start \code{moneyness} above 5 (a percent or a strike given for a
+ratio), are warned of.
+}
+
 \examples{
 today <- Sys.Date()
 bsDoubleNoTouchBarrierPricer(today, 80, 120, 0, "KNOCKOUT", 100, "CALL",

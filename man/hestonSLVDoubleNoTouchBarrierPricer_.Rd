@@ -37,7 +37,8 @@ hestonSLVDoubleNoTouchBarrierPricer_(
 
 \item{optionType}{"CALL" or "PUT", in any case.}
 
-\item{payoffType}{"PLAINVANILLA", "CASHORNOTHING" or "ASSETORNOTHING".}
+\item{payoffType}{"PLAINVANILLA", "CASHORNOTHING" or "ASSETORNOTHING", in any
+case.}
 
 \item{maturityDate}{maturity date (European exercise).}
 

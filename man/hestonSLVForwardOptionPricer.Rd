@@ -16,11 +16,13 @@ hestonSLVForwardOptionPricer(
 )
 }
 \arguments{
-\item{referenceDate}{valuation date (a \code{Date}); times count from it.}
+\item{referenceDate}{valuation date (a \code{Date}, a \code{POSIXct} or an ISO
+string such as "2027-06-21"); times count from it.}
 
-\item{moneyness}{strike as a fraction of the spot on the reset date.}
+\item{moneyness}{strike as a fraction of the spot on the reset date (1 at
+the money; above 5 it is warned of as a percent or a strike).}
 
-\item{resetDate}{date on which the strike is fixed.}
+\item{resetDate}{date on which the strike is fixed, not after the maturity.}
 
 \item{optionType}{"CALL" or "PUT", in any case.}
 
@@ -33,8 +35,9 @@ scales the vol of variance, so a calibrated leverage function should come
 from a model calibrated with the same factor.}
 
 \item{leverageFct}{leverage of the SLV model: an R function of
-(time, spot), a single number (1 is the pure Heston model) or a calibrated
-model with a \code{leverageFunction} method (see \code{\link[=asLeverageFunction]{asLeverageFunction()}}).}
+(time, spot), a single number in (0, 5] (1 is the pure Heston model) or
+a calibrated model with a \code{leverageFunction} method (see
+\code{\link[=asLeverageFunction]{asLeverageFunction()}}).}
 }
 \value{
 A data frame of class "optionPrices", one row per option (so that
@@ -42,7 +45,7 @@ A data frame of class "optionPrices", one row per option (so that
 "value" (the discounted mean payoff) and "impliedVol"
 (\code{NaN} when no volatility reproduces the value, or when the option's
 terms are not those of a forward-start option QuantLib accepts: a reset
-date before the reference date or not before maturity). Its \code{print} shows only the inputs that vary from row to row beside
+date before today). Its \code{print} shows only the inputs that vary from row to row beside
 the results. A row with an \code{NA} input is not priced: its results are \code{NA},
 and one warning names the rows.
 }
@@ -72,7 +75,8 @@ time for an error of 0.02.
 
 A call that the module's function refuses (an argument of the wrong type,
 a process of another class, a reset or maturity date before the reference
-date, an unknown option type) gets the module's error; then every argument
+date, an unknown option type) gets the module's error; a reset after the
+maturity is an error naming both dates; then every argument
 is checked: a date must be a date (a \code{Date}, a \code{POSIXct} or an ISO string
 such as "2027-06-21"; a number is refused), \code{moneyness} finite and
 positive, \code{nPaths} a whole number, a leverage given as a number positive.
@@ -83,6 +87,26 @@ Every time step of every path calls \code{leverageFct} once and each of the two
 rate functions of \code{hestonProcess} twice, so the cost grows with
 \code{nPaths} times the maturity in years.
 }
+\section{Slips the named pricers catch}{
+ The pricers with named
+arguments take the words of the option's terms ("CALL", "EUROPEAN",
+"DOWNOUT", ...) in any case and with spaces around them, and a scheme
+name in any case ("douglas"); any other word is an error that lists the
+accepted ones (the two functions that share the module's names,
+\code{\link[=bsDoubleNoTouchBarrierPricer]{bsDoubleNoTouchBarrierPricer()}} and \code{\link[=hestonSLVForwardOptionPricer]{hestonSLVForwardOptionPricer()}},
+give the module's own error for a word or a date the module refuses). A
+maturity before a \code{referenceDate} that lies after today, or a
+forward-start reset after the maturity, is an error naming both dates. An
+argument that is not vectorised and holds several values is an error
+naming it. A \linkS4class{HestonProcess} object changed by slot assignment
+into one that is not valid (\code{process@v0 <- 0}) is refused with the
+validity message, which names the slot. A leverage given as a number
+must lie in (0, 5]. A rate above 1 in absolute value (a percent given
+for a fraction) in \code{\link[=HestonProcess]{HestonProcess()}} or \code{\link[=zeroRateCurve]{zeroRateCurve()}}, and a
+forward-start \code{moneyness} above 5 (a percent or a strike given for a
+ratio), are warned of.
+}
+
 \examples{
 process <- HestonProcess(r = 0.02, kappa = 1.5, theta = 0.04, sigma = 0.3,
                          rho = -0.6, v0 = 0.04)

@@ -20,7 +20,8 @@ hestonSLVOptionPricer(
 )
 }
 \arguments{
-\item{referenceDate}{valuation date (a \code{Date}); times count from it.}
+\item{referenceDate}{valuation date (a \code{Date}, a \code{POSIXct} or an ISO
+string such as "2027-06-21"); times count from it.}
 
 \item{strike}{strike of the option.}
 
@@ -28,15 +29,16 @@ hestonSLVOptionPricer(
 
 \item{exerciseType}{"EUROPEAN" or "AMERICAN", in any case.}
 
-\item{maturityDate}{maturity date.}
+\item{maturityDate}{maturity dates (not before a future \code{referenceDate}).}
 
 \item{hestonProcess}{a \linkS4class{HestonProcess} object; its "mixingFactor"
 scales the vol of variance, so a calibrated leverage function should come
 from a model calibrated with the same factor.}
 
 \item{leverageFct}{leverage of the SLV model: an R function of
-(time, spot), a single number (1 is the pure Heston model) or a calibrated
-model with a \code{leverageFunction} method (see \code{\link[=asLeverageFunction]{asLeverageFunction()}}).}
+(time, spot), a single number in (0, 5] (1 is the pure Heston model) or
+a calibrated model with a \code{leverageFunction} method (see
+\code{\link[=asLeverageFunction]{asLeverageFunction()}}).}
 
 \item{tGrid, xGrid, vGrid}{time steps, spot and variance grid points.}
 
@@ -44,7 +46,7 @@ model with a \code{leverageFunction} method (see \code{\link[=asLeverageFunction
 
 \item{fdmScheme}{finite-difference scheme: "Douglas", "CraigSneyd",
 "ModifiedCraigSneyd", "Hundsdorfer", "ModifiedHundsdorfer",
-"ImplicitEuler" or "ExplicitEuler" (exactly as written).}
+"ImplicitEuler" or "ExplicitEuler", in any case.}
 }
 \value{
 A data frame of class "optionPrices", one row per option (so that
@@ -99,6 +101,26 @@ prices that break convexity across the strikes of one maturity, option
 type and exercise, are grid errors: one warning names the rows and a finer
 grid. Such a price has no implied volatility (\code{NaN}), as has a price of 0.
 }
+\section{Slips the named pricers catch}{
+ The pricers with named
+arguments take the words of the option's terms ("CALL", "EUROPEAN",
+"DOWNOUT", ...) in any case and with spaces around them, and a scheme
+name in any case ("douglas"); any other word is an error that lists the
+accepted ones (the two functions that share the module's names,
+\code{\link[=bsDoubleNoTouchBarrierPricer]{bsDoubleNoTouchBarrierPricer()}} and \code{\link[=hestonSLVForwardOptionPricer]{hestonSLVForwardOptionPricer()}},
+give the module's own error for a word or a date the module refuses). A
+maturity before a \code{referenceDate} that lies after today, or a
+forward-start reset after the maturity, is an error naming both dates. An
+argument that is not vectorised and holds several values is an error
+naming it. A \linkS4class{HestonProcess} object changed by slot assignment
+into one that is not valid (\code{process@v0 <- 0}) is refused with the
+validity message, which names the slot. A leverage given as a number
+must lie in (0, 5]. A rate above 1 in absolute value (a percent given
+for a fraction) in \code{\link[=HestonProcess]{HestonProcess()}} or \code{\link[=zeroRateCurve]{zeroRateCurve()}}, and a
+forward-start \code{moneyness} above 5 (a percent or a strike given for a
+ratio), are warned of.
+}
+
 \examples{
 process <- HestonProcess(r = 0.02)
 maturity <- Sys.Date() + 365

@@ -25,7 +25,8 @@ maturities of the rows of \code{vols}.}
 increasing strikes of its columns.}
 
 \item{impliedVol}{positive Black implied volatilities, one per quote (or
-one for all, as \code{strike} and \code{optionType} may be).}
+one for all, as \code{strike} and \code{optionType} may be); a volatility above 2
+(200\%) is warned of as implausible.}
 
 \item{optionType}{optional "CALL" or "PUT" (any case) per quote, or \code{NA}:
 the option a repricing prices. Without it the out-of-the-money one is

@@ -25,7 +25,8 @@ localVolFromImpliedVols(
   method = c("andreasenHuge", "splineDupire"),
   calibrationType = "Call",
   interpolationType = "CubicSpline",
-  nGridPoints = 500
+  nGridPoints = 500,
+  allowArbitrage = FALSE
 )
 
 \method{print}{DupireLocalVolSurface}(x, ...)
@@ -75,6 +76,10 @@ volatility, with \verb{0 < volFloor < volCap}.}
 
 \item{calibrationType, interpolationType, nGridPoints}{Andreasen-Huge
 settings (see above).}
+
+\item{allowArbitrage}{\code{TRUE} to build a surface from quotes with arbitrage,
+or from an Andreasen-Huge calibration that misses them, with a warning
+instead of an error.}
 }
 \value{
 An object of class "AndreasenHugeLocalVolSurface" or
@@ -85,9 +90,13 @@ giving the implied volatility of the surface (\code{NaN} where its price has
 none); the market ("referenceDate",
 "spot", "r", "q", "forwards" at the maturities) and the quotes ("quotes",
 "maturities", "strikes"). An Andreasen-Huge surface adds "calibrationError"
-(QuantLib's maximum and mean implied volatility error at the quotes) and
-"strikeRange"; a spline Dupire surface its table ("times", "spots",
-"localVols", a matrix times by spots). Both have \code{print} and \code{plot}
+(QuantLib's maximum and mean implied volatility error at the quotes,
+which runs to 1e9 and more on quotes worth nothing), "quoteErrors" (the
+surface's implied volatility against each quote, \code{NaN} for a quote worth
+less than 1e-6 of the forward; \code{print} shows its largest) and
+"strikeRange"; a spline Dupire
+surface its table ("times", "spots", "localVols", a matrix times by
+spots). Both have \code{print} and \code{plot}
 methods.
 }
 \description{
@@ -106,13 +115,42 @@ and the local volatility at the quoted maturities across the spots (the
 table's for a spline Dupire surface, the quoted strikes and a quarter of
 their log-range beyond for an Andreasen-Huge one).
 }
+\section{Arbitrage in the quotes}{
+ Before either method builds anything,
+the quotes are checked for static arbitrage, on the undiscounted call
+prices per unit of forward at the forward moneyness K / F(T): at each
+maturity a call spread must be worth between 0 and the strikes'
+distance and a butterfly of neighbouring strikes at least 0 (butterfly
+arbitrage), and a call of an earlier maturity may not be worth more than
+the later maturity's quotes allow at its moneyness, nor a later one less
+than the earlier quotes imply (calendar arbitrage: total implied variance
+falling with the maturity). Between and beyond the quoted strikes only
+bounds that every arbitrage-free smile obeys are used, and a violation
+must exceed 1e-6 of the forward, so quotes free of arbitrage are not
+refused. Quotes with arbitrage are an error naming the quotes; with
+\code{allowArbitrage = TRUE} a warning, and the surface is built all the
+same (the Andreasen-Huge calibration then misses the quotes by many
+vol points: 35 for a butterfly spike of 0.8 at the money and 0.2 in the
+wings).
+}
+
 \section{Andreasen-Huge (the default)}{
  QuantLib's Andreasen-Huge volatility
 interpolation (Andreasen and Huge, Volatility Interpolation, 2010)
-calibrates a local volatility, piecewise constant between the quoted
-maturities, whose one-step implicit finite-difference prices match the
-quoted prices; the result is free of arbitrage whatever the quotes' own
-gaps. \code{calibrationType} says which prices are fitted ("Call", "Put" or
+calibrates, for each interval between quoted maturities, one local
+volatility per strike of its grid such that a single implicit
+finite-difference step of the Dupire equation, from the prices of the
+earlier maturity to the later, matches the later maturity's quoted
+prices. Between two maturities the prices are those of one implicit
+step of the interval's length up to the time asked, and the local
+volatility there is the one those prices imply: it moves within each
+interval and jumps at the quoted maturities (it is not constant between
+them). The result is free of arbitrage whatever the quotes' own gaps.
+A calibration that misses a quote worth at least 1e-6 of the forward by
+more than 1 vol point is an error naming the quotes missed most (with
+\code{allowArbitrage = TRUE} a warning): free of arbitrage, quotes are met
+within 0.01 vol points but for a piecewise constant interpolation of a
+one-week smile wide in strikes (\code{bench/andreasen-huge-error.R}). \code{calibrationType} says which prices are fitted ("Call", "Put" or
 "CallPut", the calls at strikes above the forward and the puts below),
 \code{interpolationType} how the local volatility runs between the strikes
 of a maturity ("CubicSpline", "Linear" or "PiecewiseConstant") and
@@ -162,10 +200,12 @@ the local volatility is set to \code{volFloor}; above \code{volCap} it is set to
 \code{volCap}. Each of the two is reported by a warning that gives the number
 of grid points and the range of their times and spots.
 
-Quotes with calendar arbitrage are refused: at every quoted strike the
-total variance of a maturity, at that strike's log-moneyness, must not be
+Beyond the check of the quotes themselves, the interpolated smiles are
+checked for calendar arbitrage: at every quoted strike the total
+variance of a maturity, at that strike's log-moneyness, must not be
 below the interpolated total variance of the maturity before it, nor may
-the earlier maturity's quote exceed the later smile.
+the earlier maturity's quote exceed the later smile (an error, or with
+\code{allowArbitrage = TRUE} a warning).
 
 The method is only as good as its interpolation of the smiles: the
 linear-in-T variance and the spline wings leave it short of the quotes

@@ -38,9 +38,11 @@ chunk takes rows 1, 1 + k, 1 + 2k, ... of a book split into k chunks);
 by default one chunk per worker of the current plan.}
 
 \item{stopOnError}{\code{FALSE} (the default) prices every row that can be
-priced: a row that fails gets \code{NA} results and its error message in a
-column \code{error}, and one warning gives the count. \code{TRUE} stops at the
-first failure with an error naming the row.}
+priced: a row that fails (an error of its pricer, or a list cell holding
+several values) gets \code{NA} results and its error message in a column
+\code{error}, and one warning gives the count. \code{TRUE} stops at the first
+failure with an error naming the row. Anything else is refused before
+anything is priced.}
 }
 \value{
 \code{book} with the results of the pricers added as columns ("value",
@@ -67,7 +69,10 @@ column) for \code{\link[=hestonSLVOptionPricer]{hestonSLVOptionPricer()}}. An op
 the pricer of each row (any pricer function of this package:
 "hestonSLVOptionPricer", "hestonSLVBarrierPricer", ...; by default
 "hestonSLVOptionPricer"); a cell that is \code{NA} is left out of the call, so a
-book can mix pricers whose arguments differ. Arguments common to the whole
+book can mix pricers whose arguments differ. A column whose name matches an
+argument but for case or punctuation (\code{OptionType}, \code{maturity_date}) is
+refused, naming the argument: it would otherwise pass through while every
+row took the argument's default. Arguments common to the whole
 book (the grid, the scheme) go in \code{...}; \code{referenceDate}, \code{hestonProcess}
 and \code{leverage} are given once, or per underlying: with a column
 \code{underlying} in the book, \code{hestonProcess} and \code{leverage} may be lists

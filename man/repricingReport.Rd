@@ -24,7 +24,7 @@ repricingReport(
 
 \method{summary}{repricingReport}(object, ...)
 
-\method{print}{summary.repricingReport}(x, ...)
+\method{print}{summary.repricingReport}(x, digits = 3, ...)
 
 \method{plot}{repricingReport}(x, ...)
 }
@@ -36,7 +36,8 @@ with \code{referenceDate} and \code{hestonProcess} for its market.}
 
 \item{quotes}{the quotes: a data frame as \code{\link[=impliedVolQuotes]{impliedVolQuotes()}} makes;
 by default the quotes of a surface, or of the Andreasen-Huge local
-volatility that a model was calibrated to.}
+volatility that a model was calibrated to, less those maturing after
+the model's end date (a message gives their number).}
 
 \item{referenceDate, hestonProcess}{valuation date, and the spot and rate
 curves (a \linkS4class{HestonProcess}), for a local volatility function; the
@@ -58,12 +59,17 @@ volatility.}
 \item{...}{\code{print}: passed to the data frame's print method; \code{plot}:
 graphical parameters for \code{\link[graphics:plot.default]{graphics::plot()}} (other than \code{main}, \code{xlab}
 and \code{ylab}); \code{summary}: ignored.}
+
+\item{digits}{significant digits that \code{print} of the summary shows.}
 }
 \value{
 A data frame of class "repricingReport", one row per quote:
 "maturity", "strike", "optionType" (the option priced), "impliedVol"
 (the quote), "modelVol" (the model's implied volatility, \code{NaN} where the
-price has none) and "error" (modelVol - impliedVol, in vol points).
+price has none) and "error" (modelVol - impliedVol, in vol points). A
+quote whose pricing fails (QuantLib's "could not converge", say) does not
+stop the report: its modelVol is \code{NaN}, a column "failure" holds its
+message (\code{NA} for the others) and one warning gives the count.
 \code{summary()} gives, by maturity, the number of quotes, of model prices
 without an implied volatility ("withoutVol", left out of the errors),
 the mean and maximum absolute error and the strike of the worst;

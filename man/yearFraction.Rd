@@ -24,8 +24,10 @@ dateFromYearFraction(from, t)
 Times in this package are year fractions from a reference date on the
 Actual/365 (Fixed) day count: the number of days between the two dates
 divided by 365. \code{yearFraction()} measures them; \code{dateFromYearFraction()}
-goes back, to the nearest whole day. Dates are R \code{Date} values, or day
-counts since 1970-01-01 (truncated to whole days, as the pricers read them).
+goes back, to the nearest whole day. Dates are \code{Date}s, \code{POSIXct}s (their
+own day in their time zone) or ISO strings such as "2027-06-21"; a number
+is refused, as everywhere in the package: a day count and a time in years
+look alike.
 }
 \examples{
 today <- Sys.Date()

@@ -9,9 +9,11 @@ zeroRateCurve(times, rates, referenceDate = Sys.Date())
 \arguments{
 \item{times}{the nodes: increasing year fractions from the reference date
 (Actual/365 Fixed, not negative), or increasing dates, measured from
-\code{referenceDate} with \code{\link[=yearFraction]{yearFraction()}}.}
+\code{referenceDate} with \code{\link[=yearFraction]{yearFraction()}}. Times that are all whole numbers,
+the last beyond 50 years, are warned of as day counts.}
 
-\item{rates}{zero rates at the nodes, as many as \code{times}.}
+\item{rates}{zero rates at the nodes, as many as \code{times}: fractions (0.02
+for 2\%), a rate above 1 in absolute value is warned of as a percent.}
 
 \item{referenceDate}{the date the times count from when \code{times} are dates;
 use the pricers' reference date.}

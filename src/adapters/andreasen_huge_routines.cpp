@@ -7,9 +7,13 @@
 #include "market/data_term_structures.hpp"
 #include "market/named_values.hpp"
 #include "interop/conversions.hpp"
+#include "interop/data_list.hpp"
+#include "market/input_error.hpp"
 #include <ql/quotes/simplequote.hpp>
+#include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <functional>
+#include <utility>
 
 namespace skarvel {
 
@@ -23,43 +27,73 @@ namespace skarvel {
             return tag;
         }
 
+        // The data is held to what localVolFromImpliedVols() accepts (with
+        // allowArbitrage = TRUE): data from elsewhere (a hand-made attribute)
+        // is refused with a message, before any element is read unchecked.
+        [[noreturn]] void refuseData(const std::string& what) {
+            refuseInput("andreasenHuge data: " + what);
+        }
+
         SEXP element(SEXP list, const char* name) {
-            SEXP names = Rf_getAttrib(list, R_NamesSymbol);
-            for (R_xlen_t i = 0; i < XLENGTH(names); ++i)
-                if (std::strcmp(CHAR(STRING_ELT(names, i)), name) == 0)
-                    return VECTOR_ELT(list, i);
-            Rcpp::stop(std::string("andreasenHuge data without \"") + name + "\"");
+            SEXP x = listElement(list, name);
+            if (x == R_NilValue)
+                refuseData(std::string("no element \"") + name + "\" in a named list");
+            return x;
         }
 
-        std::vector<double> doubles(SEXP x, const char* name) {
-            if (TYPEOF(x) != REALSXP)
-                Rcpp::stop(std::string("andreasenHuge data: \"") + name +
-                           "\" must be a double vector");
-            return std::vector<double>(REAL(x), REAL(x) + XLENGTH(x));
+        std::vector<double> doubles(SEXP x, const char* name, R_xlen_t minLength = 1) {
+            std::vector<double> values;
+            if (!finiteDoubles(x, values, minLength))
+                refuseData(std::string("\"") + name + "\" must hold finite doubles");
+            return values;
         }
 
-        QuantLib::Date dateFromRDays(double days) {
-            if (!std::isfinite(days) || std::fabs(days) > 1e6)
-                Rcpp::stop("andreasenHuge data: a maturity is not a valid date");
-            return QuantLib::Date(static_cast<QuantLib::Date::serial_type>(days) + rEpochSerial);
+        double number(SEXP x, const char* name) {
+            const auto values = doubles(x, name);
+            if (values.size() != 1)
+                refuseData(std::string("\"") + name + "\" must be one number");
+            return values.front();
         }
 
-        // list(days = days after the reference date, rates = zero rates):
-        // linear in time between the days, flat beyond; one rate is flat.
+        std::string word(SEXP x, const char* name) {
+            if (TYPEOF(x) != STRSXP || Rf_xlength(x) != 1 || STRING_ELT(x, 0) == NA_STRING)
+                refuseData(std::string("\"") + name + "\" must be one string");
+            return CHAR(STRING_ELT(x, 0));
+        }
+
+        // R's day count as a date, within QuantLib's range.
+        QuantLib::Date dateFromRDays(double days, const char* name) {
+            const double serial = std::trunc(days) + rEpochSerial;
+            if (!(serial >= QuantLib::Date::minDate().serialNumber() &&
+                  serial <= QuantLib::Date::maxDate().serialNumber()))
+                refuseData(std::string("\"") + name + "\" is not a valid date");
+            return QuantLib::Date(static_cast<QuantLib::Date::serial_type>(serial));
+        }
+
+        // list(days = increasing days from 0 on after the reference date,
+        // rates = zero rates): linear in time between the days, flat beyond;
+        // one rate is flat.
         QuantLib::Handle<QuantLib::YieldTermStructure>
         curveFromTable(const QuantLib::Date& referenceDate, SEXP table, const char* name) {
-            if (TYPEOF(table) != VECSXP)
-                Rcpp::stop(std::string("andreasenHuge data: \"") + name + "\" must be a list");
             std::vector<QuantLib::Time> times = doubles(element(table, "days"), "days");
+            auto rates = doubles(element(table, "rates"), "rates");
+            if (rates.size() != times.size())
+                refuseData(std::string("\"") + name + "\" needs as many days as rates");
+            if (times.front() < 0.0 || !std::is_sorted(times.begin(), times.end(),
+                                                        std::less_equal<double>()))
+                refuseData(std::string("the days of \"") + name +
+                           "\" must increase from 0 on");
             for (auto& t : times)
                 t /= 365.0;
-            auto rates = doubles(element(table, "rates"), "rates");
-            if (times.empty() || rates.size() != times.size())
-                Rcpp::stop(std::string("andreasenHuge data: \"") + name +
-                           "\" needs as many days as rates");
             return QuantLib::Handle<QuantLib::YieldTermStructure>(
                 ext::make_shared<ZeroRateCurve>(referenceDate, std::move(times), std::move(rates)));
         }
+
+        // The strike grid resolves the quotes from 10 points on; beyond
+        // 20,000 a calibration takes minutes (R/andreasen-huge.R).
+        constexpr double minGridPoints = 10, maxGridPoints = 20000;
+        // Volatilities above 5 are percents (R/implied-local-vol.R).
+        constexpr double maxQuotedVol = 5.0;
 
         AndreasenHugeSettings settingsFromData(SEXP data) {
             static const NamedValue<AndreasenHugeVolatilityInterpl::InterpolationType>
@@ -76,36 +110,63 @@ namespace skarvel {
                 };
             AndreasenHugeSettings settings;
             settings.interpolation =
-                valueNamed(interpolations, Rcpp::as<std::string>(element(data, "interpolationType")),
+                valueNamed(interpolations, word(element(data, "interpolationType"), "interpolationType"),
                            "unknown interpolation type");
             settings.calibration =
-                valueNamed(calibrations, Rcpp::as<std::string>(element(data, "calibrationType")),
+                valueNamed(calibrations, word(element(data, "calibrationType"), "calibrationType"),
                            "unknown calibration type");
-            settings.nGridPoints = Rcpp::as<unsigned int>(element(data, "nGridPoints"));
+            const double points = number(element(data, "nGridPoints"), "nGridPoints");
+            if (!(points == std::floor(points) && points >= minGridPoints && points <= maxGridPoints))
+                refuseData("\"nGridPoints\" must be a whole number from 10 to 20000");
+            settings.nGridPoints = static_cast<QuantLib::Size>(points);
             return settings;
         }
 
-        SurfacePointer surfaceFromData(SEXP data) {
-            const auto referenceDate = Rcpp::as<QuantLib::Date>(element(data, "referenceDate"));
-            SEXP quotes = element(data, "quotes");
+        std::vector<ImpliedVolQuote> quotesFromData(SEXP quotes, double referenceDays) {
             const auto maturities = doubles(element(quotes, "maturity"), "maturity");
             const auto strikes = doubles(element(quotes, "strike"), "strike");
             const auto vols = doubles(element(quotes, "impliedVol"), "impliedVol");
             if (strikes.size() != maturities.size() || vols.size() != maturities.size())
-                Rcpp::stop("andreasenHuge data: the quotes' columns differ in length");
+                refuseData("the quotes' columns differ in length");
+            std::vector<std::pair<double, double>> terms;
             std::vector<ImpliedVolQuote> calibrationQuotes;
-            calibrationQuotes.reserve(maturities.size());
-            for (std::size_t i = 0; i < maturities.size(); ++i)
-                calibrationQuotes.push_back({dateFromRDays(maturities[i]), strikes[i], vols[i]});
-
-            const QuantLib::Handle<QuantLib::Quote> spot(
-                QuantLib::ext::make_shared<QuantLib::SimpleQuote>(
-                    Rcpp::as<double>(element(data, "spot"))));
-            return QuantLib::ext::make_shared<AndreasenHugeLocalVolSurface>(
-                calibrationQuotes, spot, curveFromTable(referenceDate, element(data, "r"), "r"),
-                curveFromTable(referenceDate, element(data, "q"), "q"), settingsFromData(data));
+            for (std::size_t i = 0; i < maturities.size(); ++i) {
+                if (!(std::trunc(maturities[i]) > std::trunc(referenceDays)))
+                    refuseData("every maturity must lie after the reference date");
+                if (!(strikes[i] > 0.0))
+                    refuseData("strikes must be positive");
+                if (!(vols[i] > 0.0 && vols[i] <= maxQuotedVol))
+                    refuseData("implied volatilities must lie in (0, 5]");
+                terms.emplace_back(std::trunc(maturities[i]), strikes[i]);
+                calibrationQuotes.push_back(
+                    {dateFromRDays(maturities[i], "maturity"), strikes[i], vols[i]});
+            }
+            std::sort(terms.begin(), terms.end());
+            if (std::adjacent_find(terms.begin(), terms.end()) != terms.end())
+                refuseData("a maturity is quoted twice at one strike");
+            return calibrationQuotes;
         }
 
+        SurfacePointer surfaceFromData(SEXP data) {
+            if (TYPEOF(data) != VECSXP)
+                refuseData("not a list");
+            const double referenceDays = number(element(data, "referenceDate"), "referenceDate");
+            const auto referenceDate = dateFromRDays(referenceDays, "referenceDate");
+            const auto quotes = quotesFromData(element(data, "quotes"), referenceDays);
+            const double spotValue = number(element(data, "spot"), "spot");
+            if (!(spotValue > 0.0))
+                refuseData("\"spot\" must be positive");
+            const auto settings = settingsFromData(data);
+            const QuantLib::Handle<QuantLib::Quote> spot(
+                QuantLib::ext::make_shared<QuantLib::SimpleQuote>(spotValue));
+            return QuantLib::ext::make_shared<AndreasenHugeLocalVolSurface>(
+                quotes, spot, curveFromTable(referenceDate, element(data, "r"), "r"),
+                curveFromTable(referenceDate, element(data, "q"), "q"), settings);
+        }
+
+        // The surface an external pointer of this file's tag holds; null for
+        // any other pointer, and for one cleared by its finalizer or by a
+        // restore.
         const SurfacePointer* heldSurface(SEXP pointer) {
             if (TYPEOF(pointer) != EXTPTRSXP || R_ExternalPtrTag(pointer) != pointerTag())
                 return nullptr;
@@ -127,13 +188,8 @@ namespace skarvel {
 
     QuantLib::ext::shared_ptr<QuantLib::LocalVolTermStructure>
     andreasenHugeLocalVolFromData(SEXP data) {
-        SEXP names = Rf_getAttrib(data, R_NamesSymbol);
-        for (R_xlen_t i = 0; i < XLENGTH(names); ++i) {
-            if (std::strcmp(CHAR(STRING_ELT(names, i)), "pointer") == 0) {
-                if (const SurfacePointer* cached = heldSurface(VECTOR_ELT(data, i)))
-                    return *cached;
-            }
-        }
+        if (const SurfacePointer* cached = heldSurface(listElement(data, "pointer")))
+            return *cached;
         return surfaceFromData(data);
     }
 }

@@ -1,5 +1,6 @@
 #include "adapters/data_inputs.hpp"
 #include "adapters/andreasen_huge_routines.hpp"
+#include "interop/data_list.hpp"
 #include "adapters/instance_registry.hpp"
 #include "market/data_term_structures.hpp"
 #include "adapters/rfunction_term_structures.hpp"
@@ -12,33 +13,20 @@ namespace skarvel {
     namespace {
 
         // The data of a "skarvelData" attribute. Reading never raises an R
-        // error: an element that is absent or not of the expected form reads
-        // as absent, and the function is then called back instead.
+        // error, and holds the data to what the R function that makes it
+        // accepts: an element that is absent, not of the expected form or
+        // out of range reads as absent, and the function is then called back
+        // instead.
         class DataInput {
           public:
             explicit DataInput(SEXP data) : data_(data) {}
 
-            SEXP element(const char* name) const {
-                SEXP names = Rf_getAttrib(data_, R_NamesSymbol);
-                if (TYPEOF(names) != STRSXP)
-                    return R_NilValue;
-                for (R_xlen_t i = 0; i < Rf_xlength(names); ++i)
-                    if (std::strcmp(CHAR(STRING_ELT(names, i)), name) == 0)
-                        return VECTOR_ELT(data_, i);
-                return R_NilValue;
-            }
+            SEXP element(const char* name) const { return listElement(data_, name); }
 
             //! The element's finite doubles, at least `minLength` of them.
             bool numbers(const char* name, std::vector<double>& values,
                          R_xlen_t minLength = 1) const {
-                SEXP x = element(name);
-                if (TYPEOF(x) != REALSXP || Rf_xlength(x) < minLength)
-                    return false;
-                values.assign(REAL(x), REAL(x) + Rf_xlength(x));
-                for (double v : values)
-                    if (!std::isfinite(v))
-                        return false;
-                return true;
+                return finiteDoubles(element(name), values, minLength);
             }
 
             bool number(const char* name, double& value) const {
@@ -95,33 +83,47 @@ namespace skarvel {
         zeroRateTableCurve(const QuantLib::Date& referenceDate, const DataInput& data,
                   const std::string&) {
             std::vector<double> times, rates;
-            if (!data.nodes("times", times, 1) || !data.numbers("rates", rates) ||
-                rates.size() != times.size())
+            if (!data.nodes("times", times, 1) || times.front() < 0.0 ||
+                !data.numbers("rates", rates) || rates.size() != times.size())
                 return {};
             return ext::make_shared<ZeroRateCurve>(referenceDate, std::move(times),
                                                    std::move(rates));
         }
 
-        // A constant surface: "value", one number.
+        // The largest constant leverage or local volatility the pricers take.
+        constexpr double maxConstantSurface = 5.0;
+
+        // A constant surface: "value", one number in (0, 5].
         ext::shared_ptr<QuantLib::LocalVolTermStructure>
         constantSurface(const QuantLib::Date& referenceDate, const DataInput& data,
                   const std::string&) {
             double value;
-            if (!data.number("value", value))
+            if (!data.number("value", value) || !(value > 0.0 && value <= maxConstantSurface))
                 return {};
             return ext::make_shared<ConstantLocalVolSurface>(referenceDate, value);
         }
 
+        // Whether `x` is a matrix of `rows` by `columns`.
+        bool hasDimensions(SEXP x, std::size_t rows, std::size_t columns) {
+            SEXP dim = Rf_getAttrib(x, R_DimSymbol);
+            return TYPEOF(dim) == INTSXP && Rf_xlength(dim) == 2 &&
+                   INTEGER(dim)[0] == static_cast<int>(rows) &&
+                   INTEGER(dim)[1] == static_cast<int>(columns);
+        }
+
         // A table: "times" and "spots" (increasing, two or more each) and
-        // "values", the times-by-spots matrix by columns.
+        // "values", the times-by-spots matrix of positive values.
         ext::shared_ptr<QuantLib::LocalVolTermStructure>
         gridSurface(const QuantLib::Date& referenceDate, const DataInput& data,
                   const std::string&) {
             std::vector<double> times, spots, values;
             if (!data.nodes("times", times, 2) || !data.nodes("spots", spots, 2) ||
                 !data.numbers("values", values) ||
-                values.size() != times.size() * spots.size())
+                !hasDimensions(data.element("values"), times.size(), spots.size()))
                 return {};
+            for (double v : values)
+                if (!(v > 0.0))
+                    return {};
             return ext::make_shared<GridLocalVolSurface>(referenceDate, std::move(times),
                                                          std::move(spots), std::move(values));
         }

@@ -1,12 +1,17 @@
 #include "adapters/instance_registry.hpp"
+#include <Rcpp.h>
 #include <cstring>
 #include <map>
-#include <utility>
+#include <typeindex>
 
 namespace skarvel {
 
     namespace {
-        using Entry = std::pair<const char*, InstanceSurface>;
+        struct Entry {
+            std::type_index type;
+            const char* kind;
+            InstanceSurface surface;
+        };
 
         std::map<const void*, Entry>& liveInstances() {
             static std::map<const void*, Entry> instances;
@@ -14,8 +19,10 @@ namespace skarvel {
         }
     }
 
-    void registerInstance(const void* instance, const char* kind, InstanceSurface surface) {
-        liveInstances()[instance] = Entry(kind, std::move(surface));
+    void registerInstance(const void* instance, const std::type_info& type, const char* kind,
+                          InstanceSurface surface) {
+        liveInstances().erase(instance);
+        liveInstances().emplace(instance, Entry{std::type_index(type), kind, std::move(surface)});
     }
 
     void unregisterInstance(const void* instance) {
@@ -24,8 +31,17 @@ namespace skarvel {
 
     const InstanceSurface* liveInstanceSurface(const void* instance, const char* kind) {
         const auto found = liveInstances().find(instance);
-        if (found == liveInstances().end() || std::strcmp(found->second.first, kind) != 0)
+        if (found == liveInstances().end() || std::strcmp(found->second.kind, kind) != 0)
             return nullptr;
-        return &found->second.second;
+        return &found->second.surface;
+    }
+
+    bool isLiveInstance(const void* instance, const std::type_info& type) {
+        const auto found = liveInstances().find(instance);
+        return found != liveInstances().end() && found->second.type == std::type_index(type);
+    }
+
+    void throwNotLiveInstance() {
+        Rcpp::stop("the object's .pointer is not a live instance of its class in this session");
     }
 }

@@ -25,6 +25,7 @@ namespace skarvel {
     }
 
     double HestonLocalVolSurface::localVolAt(double t, double s) const {
+        requireLiveInstance(this);
         return surface_->localVol(t, s, true);
     }
 

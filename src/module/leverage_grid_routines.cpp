@@ -10,11 +10,17 @@ namespace skarvel {
 
     namespace {
 
+        // The pointer is followed only if it holds a live instance of the
+        // class named: R code can put any external pointer in its place.
         template <class Model>
-        ext::shared_ptr<QuantLib::LocalVolTermStructure> leverageOf(SEXP pointer) {
-            const auto* model = static_cast<const Model*>(R_ExternalPtrAddr(pointer));
-            if (model == nullptr)
+        ext::shared_ptr<QuantLib::LocalVolTermStructure> leverageOf(SEXP pointer,
+                                                                    const std::string& name) {
+            const void* address = R_ExternalPtrAddr(pointer);
+            if (address == nullptr)
                 Rcpp::stop("the model's native object is gone (a restored workspace?)");
+            const auto* model = liveInstance<Model>(address);
+            if (model == nullptr)
+                Rcpp::stop("pointer is not a live " + name + " of this session");
             return model->calibratedLeverage();
         }
 
@@ -47,9 +53,9 @@ extern "C" SEXP Skarvel_calibratedLeverageGrid(SEXP pointer, SEXP className) {
     const std::string name = Rcpp::as<std::string>(className);
     ext::shared_ptr<QuantLib::LocalVolTermStructure> leverage;
     if (name == "HestonSLVFDMModel")
-        leverage = leverageOf<HestonSLVFDMModel>(pointer);
+        leverage = leverageOf<HestonSLVFDMModel>(pointer, name);
     else if (name == "HestonSLVMCModel")
-        leverage = leverageOf<HestonSLVMCModel>(pointer);
+        leverage = leverageOf<HestonSLVMCModel>(pointer, name);
     else
         Rcpp::stop("unknown model class: " + name);
     if (!leverage)

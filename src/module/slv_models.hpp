@@ -40,6 +40,7 @@ namespace skarvel {
         //! runs under the entry guard; once calibrated, L is read natively
         //! and pays no guard.
         double leverageFunction(double t, double s) const {
+            requireLiveInstance(this);
             if (leverage_->calibrated())
                 return (*leverage_)(t, s);
             return guardedEntry([&] { return (*leverage_)(t, s); });

@@ -85,7 +85,7 @@ test_that("the function survives saveRDS() and calibrates again from its data", 
     expect_identical(data$kind, "andreasenHuge")
     expect_setequal(names(data), c("kind", "referenceDate", "quotes", "spot", "r", "q",
                                    "calibrationType", "interpolationType", "nGridPoints",
-                                   "pointer"))
+                                   "allowArbitrage", "pointer"))
     file <- tempfile(fileext = ".rds")
     saveRDS(surface, file)
     restored <- readRDS(file)
@@ -142,7 +142,9 @@ test_that("print and plot show the surface", {
     surface <- localVolFromImpliedVols(today(), steepQuotes(), hestonProcess = steepProcess())
     expect_output(print(surface), paste0("Andreasen-Huge local volatility.*18 quotes at 3 ",
                                          "maturities.*calibration Call, interpolation ",
-                                         "CubicSpline, 500 strike grid points"))
+                                         "CubicSpline, 500 strike grid points.*",
+                                         "implied volatility at the 18 quotes worth 1e-6 of ",
+                                         "the forward: within"))
     file <- tempfile(fileext = ".pdf")
     grDevices::pdf(file)
     expect_identical(plot(surface), surface)

@@ -126,16 +126,28 @@ test_that("quotes with calendar arbitrage are refused, naming maturity and strik
     vols <- matrix(0.2, 3, 3)
     # Total variance at 100 falls from 60 to 90 days: 0.2^2 * 60 > 0.16^2 * 90.
     vols[3, 2] <- 0.16
+    # The quotes themselves are refused first, for either method.
     expect_error(localVolFromImpliedVols(today(), maturities, strikes, vols, spot = 100,
                                          method = "splineDupire"),
-                 sprintf("calendar arbitrage.*from maturity %s to maturity %s at strike 100",
+                 sprintf("^calendar arbitrage in the quotes: the call of %s at strike 100 .* the later %s",
                          format(maturities[2]), format(maturities[3])))
+    # Allowed, the spline's own check of its interpolated smiles says the same.
+    warnings <- character()
+    withCallingHandlers(
+        localVolFromImpliedVols(today(), maturities, strikes, vols, spot = 100,
+                                method = "splineDupire", allowArbitrage = TRUE),
+        warning = function(w) {
+            warnings <<- c(warnings, conditionMessage(w))
+            invokeRestart("muffleWarning")
+        })
+    expect_true(any(grepl(sprintf("calendar arbitrage.*from maturity %s to maturity %s at strike 100",
+                                  format(maturities[2]), format(maturities[3])), warnings)))
     # A higher quote of the earlier maturity is refused alike.
     vols <- matrix(0.2, 3, 3)
     vols[1, 3] <- 0.3
     expect_error(localVolFromImpliedVols(today(), maturities, strikes, vols, spot = 100,
                                          method = "splineDupire"),
-                 sprintf("from maturity %s to maturity %s at strike 110",
+                 sprintf("the call of %s at strike 110 .* the later %s",
                          format(maturities[1]), format(maturities[2])))
 })
 
@@ -161,6 +173,8 @@ test_that("the floor and the cap are applied where the local variance leaves the
         bounded <- surface$times > 30 / 365
         expect_equal(surface$localVols[bounded, ], matrix(cases$bound[i], 10, 61))
         expect_equal(surface$localVols[!bounded, ], matrix(0.2, 10, 61))
+        # A later vol of 2.83 is also warned of as an implausible quote.
+        warnings <- grep("^local volatility", warnings, value = TRUE)
         expect_length(warnings, 1)
         expect_match(warnings, paste0(cases$message[i], " at 610 of 1220 points of the table: ",
                                       "times 0.09041 to 0.1644, spots 85.6 to 115.7"))

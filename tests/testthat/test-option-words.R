@@ -1,5 +1,6 @@
-# Option words are matched after upper-casing, exactly otherwise: no blanks,
-# separators, prefixes or abbreviations.
+# The module's option words are matched after upper-casing, exactly
+# otherwise: no blanks, separators, prefixes or abbreviations. (The named
+# functions also forgive surrounding blanks: see test-slips.R.)
 
 # What a pricing gives: its result, or its error message.
 outcome <- function(expr) tryCatch(expr, error = conditionMessage)
@@ -7,7 +8,7 @@ outcome <- function(expr) tryCatch(expr, error = conditionMessage)
 blackScholesWith <- function(...) {
     terms <- modifyList(list(barrierType = "KNOCKOUT", optionType = "CALL",
                              payoffType = "PLAINVANILLA"), list(...))
-    outcome(bsDoubleNoTouchBarrierPricer(today(), 50, 150, 0, terms$barrierType, 100,
+    outcome(skarvelModule()$bsDoubleNoTouchBarrierPricer(today(), 50, 150, 0, terms$barrierType, 100,
                                          terms$optionType, terms$payoffType, today() + 365,
                                          100, 0.01, 0.02, 0.1))
 }

@@ -47,9 +47,14 @@ test_that("an object changed by slot assignment still reaches the library's own 
     process <- HestonProcess()
     process@rho <- 1.5
     expect_error(validObject(process), "slot \"rho\"")
+    error <- conditionOf(hestonSLVOptionPricer_(today(), 100, "CALL", "EUROPEAN", today() + 30,
+                                                process, function(t, s) 1, 20, 40, 10, 0,
+                                                "Douglas"))
+    expect_match(conditionMessage(error), ": invalid value$")
+    # The named pricers refuse it first, with the validity message naming the slot.
     error <- conditionOf(hestonSLVOptionPricer(strike = 100, maturityDate = today() + 30,
                                                hestonProcess = process))
-    expect_match(conditionMessage(error), ": invalid value$")
+    expect_identical(conditionMessage(error), "slot \"rho\" must lie in [-1, 1], not 1.5")
 })
 
 test_that("numbers for r and q price exactly as constant-rate functions", {
@@ -173,7 +178,10 @@ test_that("year fractions are Actual/365 Fixed and round-trip with dates", {
     expect_identical(dateFromYearFraction(from, yearFraction(from, from + days)), from + days)
     t <- c(0.25, 0.5, 1, 2.5)
     expect_equal(yearFraction(from, dateFromYearFraction(from, t)), round(t * 365) / 365)
-    expect_equal(yearFraction(as.numeric(from), as.numeric(from) + 73), 0.2)
+    expect_equal(yearFraction(format(from), format(from + 73)), 0.2)
+    # A day count is refused, as everywhere in the package.
+    expect_error(yearFraction(as.numeric(from), as.numeric(from) + 73),
+                 "^to must be a date .*not the number")
 })
 
 test_that("vectorised barrier and forward pricing returns exactly the single calls, row by row", {

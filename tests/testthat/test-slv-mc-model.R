@@ -66,7 +66,9 @@ test_that("construction errors come in the order the settings are read", {
         list(params = mcParams(), process = fdmParams(), end = today() - 1,
              message = "Second parameter needs to be of type HestonProcess"),
         list(params = mcParams(), process = fellerProcess(), end = today() - 1,
-             message = "negative times not allowed"))
+             message = sprintf(paste("endDate %s is not after referenceDate %s: the calibration",
+                                     "runs from the reference date to the end date"),
+                               format(today() - 1), format(today()))))
     for (case in cases) {
         error <- conditionOf(HestonSLVMCModel(today(), case$end, function(t, s) 0.2,
                                               case$process, case$params))

@@ -79,12 +79,19 @@ for (name in names(calibratedModels)) {
 
     test_that(paste(name, "with an end date on the reference date gives NaN on every call"), {
         localVol <- countingLocalVol()
-        model <- newModel(localVol$f, endDate = today())
+        # The module's class itself; the R constructor refuses the end date.
+        params <- if (name == "HestonSLVFDMModel") fdmParams(21, 11) else
+            mcParams(calibrationPaths = 256)
+        model <- new(do.call("$", list(skarvelModule(), name)), today(), today(), localVol$f,
+                     fellerProcess(), params)
         expect_identical(c(model$leverageFunction(0, 100), model$leverageFunction(0.1, 100)),
                          c(NaN, NaN))
         # the Fokker-Planck model refuses the end date before any R call
         if (name == "HestonSLVFDMModel")
             expect_equal(localVol$calls(), 0)
+        expect_error(newModel(localVol$f, endDate = today()),
+                     sprintf("^endDate %s is not after referenceDate %s", format(today()),
+                             format(today())))
     })
 
     test_that(paste(name, "R constructor refuses missing arguments"), {
