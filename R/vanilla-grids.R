@@ -35,7 +35,7 @@ vanillaLowerBound <- function(arguments, n, rows) {
     process <- arguments$hestonProcess
     arguments[c("maturityDate", "optionType", "strike", "exerciseType")] <- lapply(
         arguments[c("maturityDate", "optionType", "strike", "exerciseType")], rep_len, n)
-    t <- yearFraction(arguments$referenceDate, arguments$maturityDate[rows])
+    t <- as.numeric(arguments$maturityDate[rows] - arguments$referenceDate) / daysPerYear
     discount <- exp(-vapply(t, process@r, numeric(1)) * t)
     forward <- process@spot * exp(-vapply(t, process@q, numeric(1)) * t) / discount
     sign <- ifelse(toupper(arguments$optionType[rows]) == "CALL", 1, -1)
