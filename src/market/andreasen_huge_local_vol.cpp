@@ -53,11 +53,11 @@ namespace skarvel {
     }
 
     QuantLib::Real AndreasenHugeLocalVolSurface::minStrike() const {
-        return interpolation_->minStrike();
+        return std::numeric_limits<QuantLib::Real>::epsilon();
     }
 
     QuantLib::Real AndreasenHugeLocalVolSurface::maxStrike() const {
-        return interpolation_->maxStrike();
+        return std::numeric_limits<QuantLib::Real>::max();
     }
 
     QuantLib::Time AndreasenHugeLocalVolSurface::lastQuotedTime() const {
@@ -69,7 +69,7 @@ namespace skarvel {
     }
 
     QuantLib::Real AndreasenHugeLocalVolSurface::heldStrike(QuantLib::Real s) const {
-        return std::max(minStrike(), std::min(maxStrike(), s));
+        return std::max(interpolation_->minStrike(), std::min(interpolation_->maxStrike(), s));
     }
 
     QuantLib::Volatility AndreasenHugeLocalVolSurface::localVolImpl(QuantLib::Time t,

@@ -35,9 +35,11 @@ namespace skarvel {
 
     //! The calibrated local volatility. Its values are defined for every
     //! time and spot: held at the last quoted maturity beyond it and at the
-    //! edges of the calibration's strike range beyond them. The range it
-    //! reports is that strike range, so finite-difference operators, which
-    //! clamp spots to it, see the values every other caller sees.
+    //! edges of the calibration's strike range beyond them. It reports every
+    //! positive spot as its range, so finite-difference operators, which
+    //! clamp spots to it, see the values every other caller sees, and the
+    //! Fokker-Planck calibration, which queries without the extrapolation
+    //! flag where its grid outgrows the quotes, is not refused.
     class AndreasenHugeLocalVolSurface : public QuantLib::LocalVolTermStructure {
       public:
         AndreasenHugeLocalVolSurface(
@@ -59,6 +61,8 @@ namespace skarvel {
         QuantLib::Volatility impliedVol(QuantLib::Time t, QuantLib::Real strike) const;
         //! Maximum and mean implied-vol error over the quotes (QuantLib's).
         std::pair<QuantLib::Real, QuantLib::Real> calibrationError() const;
+        //! The spot held in the calibration's strike range.
+        QuantLib::Real heldStrike(QuantLib::Real s) const;
 
       protected:
         QuantLib::Volatility localVolImpl(QuantLib::Time t,
@@ -66,7 +70,6 @@ namespace skarvel {
 
       private:
         QuantLib::Time heldTime(QuantLib::Time t) const;
-        QuantLib::Real heldStrike(QuantLib::Real s) const;
 
         QuantLib::ext::shared_ptr<QuantLib::AndreasenHugeVolatilityInterpl> interpolation_;
         QuantLib::ext::shared_ptr<QuantLib::AndreasenHugeVolatilityAdapter> blackVol_;

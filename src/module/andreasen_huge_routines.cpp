@@ -10,6 +10,7 @@
 #include <ql/quotes/simplequote.hpp>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace skarvel {
 
@@ -148,8 +149,8 @@ extern "C" SEXP Skarvel_andreasenHugeLocalVol(SEXP data) {
     return Rcpp::List::create(
         Rcpp::Named("pointer") = static_cast<SEXP>(pointer),
         Rcpp::Named("maxError") = error.first, Rcpp::Named("meanError") = error.second,
-        Rcpp::Named("minStrike") = (*surface)->minStrike(),
-        Rcpp::Named("maxStrike") = (*surface)->maxStrike(),
+        Rcpp::Named("minStrike") = (*surface)->heldStrike(0),
+        Rcpp::Named("maxStrike") = (*surface)->heldStrike(std::numeric_limits<double>::max()),
         Rcpp::Named("lastTime") = (*surface)->lastQuotedTime());
     END_RCPP
 }
