@@ -1,9 +1,11 @@
 // The module classes HestonSLVFDMModel and HestonSLVMCModel: built from
 // (reference date, end date, local volatility sigma(t, s), HestonProcess,
 // settings); each owns a QuantLib calibration model and calibrates on the
-// first leverageFunction call. Every instance is registered while it lives
-// (module/instance_registry.hpp), so that its leverage can reach QuantLib
-// natively (module/data_inputs.hpp).
+// first leverageFunction call. A calibrated instance is registered while it
+// lives (module/instance_registry.hpp), so that its leverage can reach
+// QuantLib natively (module/data_inputs.hpp); an instance not calibrated yet
+// is not, so that a function standing for it is called back in R, which
+// calibrates it and reports a refusal.
 
 #ifndef skarvel_module_slv_models_hpp
 #define skarvel_module_slv_models_hpp
@@ -13,6 +15,8 @@
 #include "module/guard.hpp"
 #include "module/instance_registry.hpp"
 #include <memory>
+#include <set>
+#include <string>
 
 namespace skarvel {
 
@@ -28,22 +32,48 @@ namespace skarvel {
               return Calibration::build(referenceDate, endDate, localVol, hestonProcess,
                                         params);
           }))) {
-            registerInstance(this, calibratedModelKind, [leverage = leverage_](double t, double s) {
-                return (*leverage)(t, s);
-            });
+            liveModels().insert(this);
         }
-        ~CalibratedSLVModel() { unregisterInstance(this); }
+        ~CalibratedSLVModel() {
+            unregisterInstance(this);
+            liveModels().erase(this);
+        }
         CalibratedSLVModel(const CalibratedSLVModel&) = delete;
         CalibratedSLVModel& operator=(const CalibratedSLVModel&) = delete;
 
-        //! L(t, s), or NaN where QuantLib refuses. Calibrating calls R, so it
-        //! runs under the entry guard; once calibrated, L is read natively
-        //! and pays no guard.
-        double leverageFunction(double t, double s) const {
-            if (leverage_->calibrated())
-                return (*leverage_)(t, s);
-            return guardedEntry([&] { return (*leverage_)(t, s); });
+        //! The live instance of this class at `address`, or nullptr.
+        static const CalibratedSLVModel* live(const void* address) {
+            const auto found = liveModels().find(address);
+            return found == liveModels().end()
+                       ? nullptr
+                       : static_cast<const CalibratedSLVModel*>(*found);
         }
+
+        //! L(t, s), or NaN where QuantLib refuses.
+        double leverageFunction(double t, double s) const {
+            calibrate();
+            return (*leverage_)(t, s);
+        }
+
+        //! Calibrates unless the calibration has succeeded or was refused
+        //! before; whether it has succeeded. Calibrating calls R, so it runs
+        //! under the entry guard; once calibrated, L is read natively, pays
+        //! no guard, and reaches QuantLib as data (module/data_inputs.hpp).
+        bool calibrate() const {
+            if (leverage_->calibrated())
+                return true;
+            const bool done = guardedEntry([&] { return leverage_->calibrate(); });
+            if (done)
+                registerInstance(this, calibratedModelKind,
+                                 [leverage = leverage_](double t, double s) {
+                                     return (*leverage)(t, s);
+                                 });
+            return done;
+        }
+
+        //! QuantLib's message if it refused the calibration, else empty.
+        const std::string& refusal() const { return leverage_->refusal(); }
+        bool refused() const { return leverage_->refused(); }
 
         //! The calibrated leverage surface, null until calibrated.
         ext::shared_ptr<QuantLib::LocalVolTermStructure> calibratedLeverage() const {
@@ -52,6 +82,10 @@ namespace skarvel {
 
       private:
         using Leverage = LazyLeverage<typename Calibration::Model>;
+        static std::set<const void*>& liveModels() {
+            static std::set<const void*> models;
+            return models;
+        }
         std::shared_ptr<const Leverage> leverage_;
     };
 
