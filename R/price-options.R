@@ -26,6 +26,10 @@ priceOptions <- function(name, caller, env, vectorised) {
     arguments[vectorised] <- lapply(arguments[vectorised], rep_len, length.out = n)
     if (pricer %in% names(moduleOwnChecks)) moduleOwnChecks[[pricer]](arguments, vectorised)
     arguments <- checkPricerArguments(pricer, arguments, vectorised)
+    if (!is.null(arguments$leverageFct)) {
+        checkLeverageMarket(arguments$leverageFct, arguments$referenceDate,
+                            arguments$hestonProcess)
+    }
     absent <- Reduce(`|`, lapply(arguments[vectorised], is.na))
     warnOfMissingRows(absent, arguments[vectorised])
     warnOfExpiry(arguments$maturityDate, absent)
