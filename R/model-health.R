@@ -103,8 +103,7 @@ printModel <- function(object) {
                 format(p@spot), describeRate(p@r), describeRate(p@q), format(p@v0),
                 format(p@kappa), format(p@theta), format(p@sigma), format(p@rho)))
     feller <- 2 * p@kappa * p@theta / (p@sigma^2)
-    if (!isLivePointer(get0(".pointer", envir = as.environment(model[["native"]]),
-                            inherits = FALSE))) {
+    if (!isLivePointer(nativePointer(model))) {
         cat(sprintf("  read back from a file: %s\n",
                     if (calibrated) "its leverage is the saved calibrated grid" else
                         "built again from its inputs when first used"))

@@ -11,6 +11,9 @@
 #            from a file prices as the original
 #   refusal  the message of a calibration QuantLib (or an input check)
 #            refused; such a calibration is never run again
+#   bound    the module's leverageFunction method, bound once (of a live
+#            instance only)
+#   market, description  what its leverage carries (R/leverage-market.R)
 # Its methods are defined here, once: `$` reads the leverage (or the local
 # volatility) vectorised and passes any other name to the module's instance.
 
@@ -21,6 +24,10 @@ skarvelModel <- function(native, className, inputs = list()) {
     model <- new.env(parent = emptyenv())
     model[["native"]] <- native
     model[["inputs"]] <- c(list(class = className), inputs)
+    if (className %in% calibratedModelClasses) {
+        model[["market"]] <- modelMarket(model)
+        model[["description"]] <- describeModel(model)
+    }
     class(model) <- c(className, if (className %in% calibratedModelClasses) "calibratedSLVModel",
                       "skarvelModel")
     model
@@ -46,8 +53,16 @@ modelClass <- function(model) model[["inputs"]]$class
 # Whether the model knows what it was built from (an R constructor made it).
 hasInputs <- function(model) length(model[["inputs"]]) > 1
 
+# An external pointer read back from a file points nowhere: as this one.
+nilPointer <- methods::new("externalptr")
+
 isLivePointer <- function(pointer) {
-    typeof(pointer) == "externalptr" && !identical(pointer, methods::new("externalptr"))
+    typeof(pointer) == "externalptr" && !identical(pointer, nilPointer)
+}
+
+# The pointer of the model's module instance.
+nativePointer <- function(model) {
+    get0(".pointer", envir = as.environment(model[["native"]]), inherits = FALSE)
 }
 
 # The module instance behind the model, built again from the model's inputs
@@ -55,7 +70,7 @@ isLivePointer <- function(pointer) {
 # object), or NULL when it cannot be.
 liveNative <- function(model) {
     native <- model[["native"]]
-    if (isLivePointer(get0(".pointer", envir = as.environment(native), inherits = FALSE))) {
+    if (isLivePointer(nativePointer(model))) {
         return(native)
     }
     inputs <- model[["inputs"]]
@@ -74,6 +89,7 @@ liveNative <- function(model) {
     native <- do.call(methods::new, c(list(moduleMember(modelClass(model))), unname(arguments)),
                       quote = TRUE)
     model[["native"]] <- native
+    model[["bound"]] <- NULL
     native
 }
 
@@ -186,9 +202,18 @@ modelMarket <- function(model) {
 # with no R call once the model is calibrated: a live model's by its pointer,
 # a model read back from a file by its saved grid.
 modelLeverageFunction <- function(model) {
-    leverage <- function(t, s) pairwise(leverageReader(model), t, s)
-    native <- model[["native"]]
-    pointer <- get0(".pointer", envir = as.environment(native), inherits = FALSE)
+    # The reader is found once per function; read back from a file, a reader
+    # of this session's instance (its pointer then nil) is found again.
+    reader <- NULL
+    readerPointer <- NULL
+    leverage <- function(t, s) {
+        if (is.null(reader) || identical(readerPointer, nilPointer)) {
+            reader <<- leverageReader(model)
+            readerPointer <<- if (isLivePointer(nativePointer(model))) nativePointer(model)
+        }
+        pairwise(reader, t, s)
+    }
+    pointer <- nativePointer(model)
     leverage <- if (isLivePointer(pointer)) {
         withSkarvelData(leverage, "calibratedModel", model = pointer)
     } else if (!is.null(model[["grid"]])) {
@@ -196,17 +221,22 @@ modelLeverageFunction <- function(model) {
     } else {
         leverage
     }
-    structure(leverage, skarvelMarket = modelMarket(model),
-              skarvelModel = describeModel(model), class = c("modelLeverage", "function"))
+    structure(leverage, skarvelMarket = model[["market"]],
+              skarvelModel = model[["description"]], class = c("modelLeverage", "function"))
 }
 
 # A reader of the model's leverage at pairs of (t, s) of one length,
-# calibrating first.
+# calibrating first. The module's method is bound once ("bound"): a method
+# looked up on the instance costs several times its call.
 leverageReader <- function(model) {
     calibrationOf(model)
-    native <- model[["native"]]
-    if (isLivePointer(get0(".pointer", envir = as.environment(native), inherits = FALSE))) {
-        return(elementwise(native$leverageFunction))
+    if (isLivePointer(nativePointer(model))) {
+        bound <- model[["bound"]]
+        if (is.null(bound)) {
+            bound <- elementwise(model[["native"]]$leverageFunction)
+            model[["bound"]] <- bound
+        }
+        return(bound)
     }
     data <- c(list(kind = "savedLeverage"), model[["grid"]])
     function(t, s) .Call("Skarvel_savedLeverageValues", data, t, s, PACKAGE = "Skarvel")
@@ -237,6 +267,9 @@ elementwise <- function(method) {
 # f(t, s) for a function `f` of two double vectors of one length, at the
 # pairs of `t` and `s`: numbers, each of length 1 or of one common length.
 pairwise <- function(f, t, s) {
+    if (is.double(t) && is.double(s) && length(t) == 1 && length(s) == 1) {
+        return(f(t, s))
+    }
     for (axis in list(list("t", t), list("s", s))) {
         if (!is.numeric(axis[[2]]) && !(is.logical(axis[[2]]) && all(is.na(axis[[2]])))) {
             stop(sprintf("%s must be numbers, not %s", axis[[1]], valueText(axis[[2]])),
