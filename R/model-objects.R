@@ -14,6 +14,8 @@
 #   bound    the module's leverageFunction method, bound once (of a live
 #            instance only)
 #   market, description  what its leverage carries (R/leverage-market.R)
+#   leverage, leverageStandsFor  its leverage function, kept, and whether it
+#            stands for the live instance or the saved grid
 # Its methods are defined here, once: `$` reads the leverage (or the local
 # volatility) vectorised and passes any other name to the module's instance.
 
@@ -202,6 +204,14 @@ modelMarket <- function(model) {
 # with no R call once the model is calibrated: a live model's by its pointer,
 # a model read back from a file by its saved grid.
 modelLeverageFunction <- function(model) {
+    pointer <- nativePointer(model)
+    # What the function stands for; the function is kept for the next
+    # `model$leverageFunction`, while it stands for the same.
+    standsFor <- if (isLivePointer(pointer)) "instance" else
+        if (!is.null(model[["grid"]])) "grid" else "inputs"
+    if (identical(model[["leverageStandsFor"]], standsFor)) {
+        return(model[["leverage"]])
+    }
     # The reader is found once per function; read back from a file, a reader
     # of this session's instance (its pointer then nil) is found again.
     reader <- NULL
@@ -213,16 +223,19 @@ modelLeverageFunction <- function(model) {
         }
         pairwise(reader, t, s)
     }
-    pointer <- nativePointer(model)
-    leverage <- if (isLivePointer(pointer)) {
-        withSkarvelData(leverage, "calibratedModel", model = pointer)
-    } else if (!is.null(model[["grid"]])) {
-        do.call(withSkarvelData, c(list(leverage, "savedLeverage"), model[["grid"]]))
-    } else {
-        leverage
+    leverage <- switch(standsFor,
+                       instance = withSkarvelData(leverage, "calibratedModel", model = pointer),
+                       grid = do.call(withSkarvelData,
+                                      c(list(leverage, "savedLeverage"), model[["grid"]])),
+                       inputs = leverage)
+    leverage <- structure(leverage, skarvelMarket = model[["market"]],
+                          skarvelModel = model[["description"]],
+                          class = c("modelLeverage", "function"))
+    if (standsFor != "inputs") {
+        model[["leverage"]] <- leverage
+        model[["leverageStandsFor"]] <- standsFor
     }
-    structure(leverage, skarvelMarket = model[["market"]],
-              skarvelModel = model[["description"]], class = c("modelLeverage", "function"))
+    leverage
 }
 
 # A reader of the model's leverage at pairs of (t, s) of one length,
