@@ -14,8 +14,8 @@
 #   bound    the module's leverageFunction method, bound once (of a live
 #            instance only)
 #   market, description  what its leverage carries (R/leverage-market.R)
-#   leverage, leverageStandsFor  its leverage function, kept, and whether it
-#            stands for the live instance or the saved grid
+#   leverage, leverageStandsFor  its leverage function, kept, and what it
+#            stands for: the live instance (and its pointer) or the saved grid
 # Its methods are defined here, once: `$` reads the leverage (or the local
 # volatility) vectorised and passes any other name to the module's instance.
 
@@ -91,7 +91,6 @@ liveNative <- function(model) {
     native <- do.call(methods::new, c(list(moduleMember(modelClass(model))), unname(arguments)),
                       quote = TRUE)
     model[["native"]] <- native
-    model[["bound"]] <- NULL
     native
 }
 
@@ -206,10 +205,11 @@ modelMarket <- function(model) {
 modelLeverageFunction <- function(model) {
     pointer <- nativePointer(model)
     # What the function stands for; the function is kept for the next
-    # `model$leverageFunction`, while it stands for the same.
+    # `model$leverageFunction`, while it stands for the same (an instance
+    # built again after a model was read back from a file has a new pointer).
     standsFor <- if (isLivePointer(pointer)) "instance" else
         if (!is.null(model[["grid"]])) "grid" else "inputs"
-    if (identical(model[["leverageStandsFor"]], standsFor)) {
+    if (identical(model[["leverageStandsFor"]], list(standsFor, pointer))) {
         return(model[["leverage"]])
     }
     # The reader is found once per function; read back from a file, a reader
@@ -233,7 +233,7 @@ modelLeverageFunction <- function(model) {
                           class = c("modelLeverage", "function"))
     if (standsFor != "inputs") {
         model[["leverage"]] <- leverage
-        model[["leverageStandsFor"]] <- standsFor
+        model[["leverageStandsFor"]] <- list(standsFor, pointer)
     }
     leverage
 }
