@@ -215,6 +215,7 @@ test_that("a model saved and read back in a new R session prices as the original
     calibrated <- smallMCModel(endDate = today() + 91)
     calibrated$leverageFunction(0, 100)
     uncalibrated <- smallMCModel()
+    uncalibrated$leverageFunction # kept, standing for this session's instance
     file <- tempfile(fileext = ".rds")
     on.exit(unlink(file))
     saveRDS(list(calibrated = calibrated, uncalibrated = uncalibrated), file)
@@ -243,7 +244,9 @@ test_that("a model saved and read back in a new R session prices as the original
              printed = utils::capture.output(print(models$calibrated)),
              refused = tryCatch(price(models$calibrated, Skarvel::HestonProcess()),
                                 error = conditionMessage),
-             again = models$uncalibrated$leverageFunction(0.05, c(90, 100)))
+             again = models$uncalibrated$leverageFunction(0.05, c(90, 100)),
+             againPointer = utils::capture.output(print(
+                 attr(Skarvel::asLeverageFunction(models$uncalibrated), "skarvelData")$model)))
     }
     original <- inSession(list(calibrated = calibrated, uncalibrated = uncalibrated),
                           fellerProcess(), points, today())
@@ -262,4 +265,5 @@ test_that("a model saved and read back in a new R session prices as the original
     expect_match(fresh$refused, "kappa 1 there, 1.5768 here")
     # The model saved before its calibration calibrates again from its inputs.
     expect_identical(fresh$again, original$again)
+    expect_false(fresh$againPointer == "<pointer: (nil)>")
 })
