@@ -212,12 +212,12 @@ perUnderlying <- function(x, underlyings, argument) {
     x[names]
 }
 
-# A leverage that other R processes can use: a calibrated model, or its
-# leverageFunction method bound in a variable (a reference class method, which
-# fails on a worker with "NULL value passed as symbol address"), becomes a
+# A leverage that other R processes can use: a calibrated model (or any
+# object with a leverageFunction method), or a model's leverage or method
+# bound in a variable (which stand for an object of this session), becomes a
 # leverageTable on `grid`; anything else is checked and kept as it is.
 portableLeverage <- function(leverage, grid) {
-    isModel <- inherits(leverage, "refMethodDef") ||
+    isModel <- inherits(leverage, c("modelLeverage", "refMethodDef")) ||
         (!is.function(leverage) && !inherits(leverage, "leverageTable") &&
          (is.environment(leverage) || is.list(leverage)))
     if (!isModel) {

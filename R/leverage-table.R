@@ -23,10 +23,14 @@ leverageSurface <- function(model, times, spots) {
             stop(sprintf("%s must be finite numbers", axis[[1]]), call. = FALSE)
         }
     }
-    # One call per point: a model's leverageFunction takes scalars only.
-    values <- vapply(spots, function(s)
-        vapply(times, function(t) as.numeric(leverage(t, s)), numeric(1)),
-        numeric(length(times)))
+    values <- if (inherits(leverage, "modelLeverage")) {
+        leverage(rep(times, length(spots)), rep(spots, each = length(times)))
+    } else {
+        # One call per point: a function of (t, s) may take scalars only.
+        vapply(spots, function(s)
+            vapply(times, function(t) as.numeric(leverage(t, s)), numeric(1)),
+            numeric(length(times)))
+    }
     matrix(values, length(times), length(spots),
            dimnames = list(as.character(times), as.character(spots)))
 }
@@ -42,7 +46,10 @@ leverageSurface <- function(model, times, spots) {
 #'
 #' Called with a model or a function (`x`) and the grid, `leverageTable()`
 #' tabulates it with [leverageSurface()]; called with `values`, it takes them
-#' as they are. Choose the grid to cover the times up to the last maturity to
+#' as they are. A table made from a calibrated model, or from its leverage,
+#' keeps the reference date and the Heston process the model was calibrated
+#' with (in its element `market`), and the pricers check them as they check
+#' the model's. Choose the grid to cover the times up to the last maturity to
 #' be priced and the spots the pricers' grids reach (several standard
 #' deviations around the spot): beyond the last time and the outer spots the
 #' table is flat, as the calibrated models are beyond their own grids. At the
@@ -55,7 +62,10 @@ leverageSurface <- function(model, times, spots) {
 #' @param values positive leverage values, `length(times)` rows by
 #'   `length(spots)` columns (only without `x`).
 #' @return An object of class "leverageTable": a list of `times`, `spots` and
-#'   `values`.
+#'   `values`, and `market` (`NULL` unless made from a calibrated model): a
+#'   list of `referenceDate`, `process` (the spot, v0, kappa, theta, sigma,
+#'   rho and mixingFactor of the Heston process) and `model` (a
+#'   description).
 #' @seealso [asLeverageFunction()] for the interpolating function of (t, s).
 #' @export
 #' @examples
@@ -72,8 +82,10 @@ leverageTable <- function(x = NULL, times, spots, values = leverageSurface(x, ti
         stop("give either a leverage to tabulate (x) or its values, not both",
              call. = FALSE)
     }
-    table <- structure(list(times = as.numeric(times), spots = as.numeric(spots),
-                            values = unname(as.matrix(values))),
+    market <- if (!is.null(x)) attr(asLeverageFunction(x), "skarvelMarket")
+    table <- structure(c(list(times = as.numeric(times), spots = as.numeric(spots),
+                              values = unname(as.matrix(values))),
+                         if (!is.null(market)) list(market = market)),
                        class = "leverageTable")
     leverageTableFunction(table)
     table
@@ -92,5 +104,9 @@ print.leverageTable <- function(x, ...) {
                 length(x$times), range(x$times), length(x$spots), range(x$spots)))
     cat(sprintf("  leverage from %s to %s\n", format(min(x$values)),
                 format(max(x$values))))
+    if (!is.null(x$market)) {
+        cat(sprintf("  tabulated from the %s\n  %s\n", x$market$model,
+                    describeMarket(x$market)))
+    }
     invisible(x)
 }

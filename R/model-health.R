@@ -1,10 +1,5 @@
-# What the R side keeps of a model it built, the check of a calibrated
-# leverage, and the print and summary methods of the three model classes.
-
-# The model classes as R sees them (Rcpp names the reference classes so).
-modelClasses <- c(HestonSLVFDMModel = "Rcpp_HestonSLVFDMModel",
-                  HestonSLVMCModel = "Rcpp_HestonSLVMCModel",
-                  HestonLocalVolSurface = "Rcpp_HestonLocalVolSurface")
+# The check of a calibrated leverage, and what print and summary show of the
+# three model classes (R/model-objects.R).
 
 # A calibrated leverage that is not finite anywhere on its grid, or outside
 # this band where the spot lies within `bodyDeviations` standard deviations
@@ -18,62 +13,15 @@ modelClasses <- c(HestonSLVFDMModel = "Rcpp_HestonSLVFDMModel",
 bodyDeviations <- 3
 leverageBand <- c(0.01, 5)
 
-# The model `object` made by the R function `name`, with the arguments it
-# was made from kept in its environment; a calibrated model's
-# leverageFunction checks the calibration once it has succeeded.
-keptModel <- function(object, name, inputs) {
-    env <- as.environment(object)
-    assign(".skarvelInputs", c(list(class = name), inputs), envir = env)
-    if (name != "HestonLocalVolSurface") {
-        assign("leverageFunction", checkingLeverageFunction(object), envir = env)
-    }
-    object
-}
-
-modelInputs <- function(object) {
-    get0(".skarvelInputs", envir = as.environment(object), inherits = FALSE)
-}
-
-# The model's leverageFunction, which after the call that calibrated it has
-# returned (in R, never inside the native frames of the calibration) checks
-# the calibrated grid and warns, then puts the native method back in its
-# place. A method bound before keeps the check, which costs one test a call.
-checkingLeverageFunction <- function(object) {
-    native <- object$leverageFunction
-    env <- as.environment(object)
-    assign(".skarvelCheckPending", TRUE, envir = env)
-    checking <- function(...) {
-        value <- native(...)
-        if (get(".skarvelCheckPending", envir = env) &&
-            !is.null(calibratedLeverageGrid(object))) {
-            assign(".skarvelCheckPending", FALSE, envir = env)
-            assign("leverageFunction", native, envir = env)
-            warnIfUnhealthy(object)
-        }
-        value
-    }
-    methods::new("refMethodDef", checking, name = "leverageFunction",
-                 refClassName = class(object)[1])
-}
-
-# Calibrates the model now if its check is pending: a pricer that reads its
-# leverage natively calibrates it in native frames, where no check can follow.
-calibrateBeforeNativeUse <- function(object) {
-    if (isTRUE(get0(".skarvelCheckPending", envir = as.environment(object),
-                    inherits = FALSE))) {
-        object$leverageFunction(0, modelInputs(object)$hestonProcess@spot)
-    }
-    invisible(object)
-}
-
 # The calibrated leverage's own grid: list(times, spots (one vector per time),
-# values (spots by times)), or NULL while the model is not calibrated.
-calibratedLeverageGrid <- function(object) {
-    inputs <- modelInputs(object)
-    if (is.null(inputs) || inputs$class == "HestonLocalVolSurface") return(NULL)
-    .Call("Skarvel_calibratedLeverageGrid",
-          get(".pointer", envir = as.environment(object)), inputs$class,
-          PACKAGE = "Skarvel")
+# values (spots by times), and the extrapolations), or NULL while the model
+# is not calibrated. It does not calibrate.
+calibratedLeverageGrid <- function(model) {
+    model <- modelOf(model)
+    if (!inherits(model, "calibratedSLVModel") || !calibrationOf(model, run = FALSE)) {
+        return(NULL)
+    }
+    model[["grid"]]
 }
 
 # Where the grid of a calibrated leverage is not finite, or leaves the band
@@ -96,9 +44,8 @@ leverageProblems <- function(grid, process) {
     points[order(-distance, points$time), , drop = FALSE]
 }
 
-warnIfUnhealthy <- function(object) {
-    problems <- leverageProblems(calibratedLeverageGrid(object),
-                                 modelInputs(object)$hestonProcess)
+warnIfUnhealthy <- function(model) {
+    problems <- leverageProblems(model[["grid"]], model[["inputs"]]$hestonProcess)
     if (nrow(problems) == 0) return(invisible(FALSE))
     first <- problems[1, ]
     nonFinite <- sum(!is.finite(problems$leverage))
@@ -111,7 +58,7 @@ warnIfUnhealthy <- function(object) {
                 format(leverageBand[2]), nrow(problems), bodyDeviations,
                 format(first$leverage, digits = 4))
     }
-    inputs <- modelInputs(object)
+    inputs <- model[["inputs"]]
     warning(sprintf(paste0("%s: the calibrated leverage %s at time %s, spot %s, the worst). ",
                            "Its prices are not to be trusted: see ?%s for why ",
                            "(Feller's condition, the mixing factor, the grid) and what to try"),
@@ -123,6 +70,9 @@ warnIfUnhealthy <- function(object) {
 
 describeLocalVol <- function(f) {
     data <- attr(f, "skarvelData")
+    if (!is.null(data) && identical(data$kind, "hestonLocalVolSurface")) {
+        return("the local volatility of a HestonLocalVolSurface")
+    }
     if (!is.null(data) && identical(data$kind, "andreasenHuge")) {
         return(sprintf("Andreasen-Huge local volatility of %d quotes (%d maturities)",
                        nrow(data$quotes), length(unique(data$quotes$maturity))))
@@ -131,9 +81,12 @@ describeLocalVol <- function(f) {
 }
 
 printModel <- function(object) {
-    inputs <- modelInputs(object)
-    if (is.null(inputs)) {
-        cat(sprintf("%s made directly from the module\n", sub("^Rcpp_", "", class(object)[1])))
+    model <- modelOf(object)
+    calibrated <- inherits(model, "calibratedSLVModel") && calibrationOf(model, run = FALSE)
+    inputs <- model[["inputs"]]
+    if (!hasInputs(model)) {
+        cat(sprintf("%s made directly from the module%s\n", inputs$class,
+                    if (calibrated) ", calibrated" else ""))
         return(invisible(object))
     }
     if (inputs$class == "HestonLocalVolSurface") {
@@ -150,6 +103,11 @@ printModel <- function(object) {
                 format(p@spot), describeRate(p@r), describeRate(p@q), format(p@v0),
                 format(p@kappa), format(p@theta), format(p@sigma), format(p@rho)))
     feller <- 2 * p@kappa * p@theta / (p@sigma^2)
+    if (!isLivePointer(nativePointer(model))) {
+        cat(sprintf("  read back from a file: %s\n",
+                    if (calibrated) "its leverage is the saved calibrated grid" else
+                        "built again from its inputs when first used"))
+    }
     if (inputs$class != "HestonLocalVolSurface") {
         mixing <- if (.hasSlot(p, "mixingFactor")) p@mixingFactor else 1
         cat(sprintf("  mixing factor %s; Feller ratio 2 kappa theta / (mixing sigma)^2 = %.3g%s\n",
@@ -166,10 +124,10 @@ printModel <- function(object) {
                         format(params@calibrationPaths), if (params@qmc) "Sobol" else "Mersenne-Twister",
                         format(params@timeStepsPerYear), format(params@nBins)))
         }
-        grid <- calibratedLeverageGrid(object)
-        if (is.null(grid)) {
+        if (!calibrated) {
             cat("  not calibrated yet\n")
         } else {
+            grid <- model[["grid"]]
             values <- grid$values[is.finite(grid$values)]
             cat(sprintf("  calibrated: leverage from %s to %s on a grid of %d times%s\n",
                         format(min(values), digits = 4), format(max(values), digits = 4),
@@ -190,7 +148,8 @@ printModel <- function(object) {
 #' factor and Feller ratio, and the settings of the calibration; once a model
 #' is calibrated, the range of its leverage. `summary()` adds, for a
 #' calibrated model, where its leverage leaves the sane band (see
-#' [HestonSLVFDMModel()]). Neither calibrates a model.
+#' [HestonSLVFDMModel()]). Neither calibrates a model; both raise the error
+#' of a calibration that failed. A model read back from a file says so.
 #'
 #' @param object a model made by one of the three functions.
 #' @param ... ignored.
@@ -212,11 +171,12 @@ printModel <- function(object) {
 NULL
 
 modelSummary <- function(object, ...) {
-    grid <- calibratedLeverageGrid(object)
-    structure(list(model = object, inputs = modelInputs(object),
+    model <- modelOf(object)
+    grid <- calibratedLeverageGrid(model)
+    structure(list(model = model, inputs = model[["inputs"]],
                    leverageRange = if (!is.null(grid)) range(grid$values[is.finite(grid$values)]),
-                   problems = if (!is.null(grid))
-                       leverageProblems(grid, modelInputs(object)$hestonProcess)),
+                   problems = if (!is.null(grid) && hasInputs(model))
+                       leverageProblems(grid, model[["inputs"]]$hestonProcess)),
               class = "modelSummary")
 }
 
@@ -241,6 +201,8 @@ print.modelSummary <- function(x, ...) {
     invisible(x)
 }
 
+# The summaries of instances made directly from the module.
+
 #' @rdname modelSummary
 #' @export
 summary.Rcpp_HestonSLVFDMModel <- modelSummary
@@ -252,12 +214,3 @@ summary.Rcpp_HestonSLVMCModel <- modelSummary
 #' @rdname modelSummary
 #' @export
 summary.Rcpp_HestonLocalVolSurface <- modelSummary
-
-# The S4 show methods of the model classes, which exist once the module is
-# loaded: printModel in place of Rcpp's "C++ object <0x...>".
-setModelShowMethods <- function(where) {
-    for (className in modelClasses) {
-        methods::setMethod("show", className, function(object) printModel(object),
-                           where = where)
-    }
-}

@@ -10,28 +10,39 @@
 #' The calibration is lazy: creating the model calls no R function; the first
 #' `leverageFunction(t, s)` call calibrates (calling `localVol` and the rate
 #' functions of `hestonProcess` many times), later calls only read the
-#' calibrated surface. A call that fails, with an R error in one of the
-#' functions or with `NaN`, leaves the model uncalibrated, and the next call
-#' tries again. `leverageFunction` returns `NaN` where QuantLib refuses: a
-#' negative time. An end date that is not after the reference date is an
-#' error naming both dates.
+#' calibrated surface. A calibration stopped by an R error in one of the
+#' functions, or by an interrupt, leaves the model uncalibrated, and the next
+#' call tries again. A calibration that QuantLib refuses (an end date that is
+#' not after the reference date, a local volatility that refuses the spots
+#' the calibration reaches) or that meets a local volatility that is not
+#' finite is an R error naming the calibration, the cause and what to try;
+#' it is not run again, and every later use of the model (its leverage, the
+#' pricers, [asLeverageFunction()], [leverageSurface()], [leverageTable()],
+#' [repricingReport()], `print()` and `summary()`) raises the same error.
+#' `leverageFunction` returns `NaN` at a negative time. An end date that is
+#' not after the reference date is an error naming both dates.
 #' Beyond the calibrated spot range, before the first calibrated time and
 #' after the end date, the leverage takes its value at the edge of the grid
 #' (QuantLib's own surface extrapolates linearly in spot at its time nodes,
 #' which turns negative or huge far out); whatever prices with the model's
 #' leverage reads these same values.
 #'
-#' Bind the method once, `lev <- model$leverageFunction`, and call `lev(t, s)`:
-#' that is several times faster than `model$leverageFunction(t, s)` and can be
-#' passed directly as the leverage function of [hestonSLVOptionPricer_()].
-#' `asLeverageFunction(model)` gives the same bound method marked as the
-#' model's: the pricers then read the calibrated surface natively, with no R
-#' call per value.
+#' `model$leverageFunction` is a function of (t, s), vectorised in both (each
+#' of length 1 or of one common length). Passed to a pricer (as the model
+#' itself, or as `asLeverageFunction(model)`, which calibrates first), it is
+#' read natively once the model is calibrated, with no R call per value. It
+#' knows the reference date and the Heston process of the calibration, and
+#' the pricers refuse it with others (see [asLeverageFunction()]).
 #'
 #' The model holds `localVol` and the rate functions until it is garbage
-#' collected. It cannot be saved and restored with the workspace. It prints
-#' what it was built from and, once calibrated, the range of its leverage
-#' (see [modelSummary]).
+#' collected. Saved with [saveRDS()] once calibrated, it keeps its calibrated
+#' leverage's grid: read back in another session, it prices natively as the
+#' original did, with the same numbers. Saved before its calibration, it
+#' calibrates again from what it was built from when first used (a local
+#' volatility of a [HestonLocalVolSurface()] of the first session is gone:
+#' such a model is then refused, with a message). It prints what it was
+#' built from and, once calibrated, the range of its leverage (see
+#' [modelSummary]).
 #'
 #' @section When a calibration goes wrong: After the call that calibrated
 #'   the model has returned, the model reads its calibrated leverage on its
@@ -83,7 +94,8 @@
 #' @param params a [HestonSLVFDMParams-class] object: "xGrid" and "vGrid" at
 #'   least 2, "predictionCorrectionSteps" at least 1; "Log" is the stable
 #'   transformation.
-#' @return A model object with the method `leverageFunction(t, s)`.
+#' @return A model object of class c("HestonSLVFDMModel",
+#'   "calibratedSLVModel", "skarvelModel"), with `model$leverageFunction`.
 #' @seealso [HestonSLVMCModel()], [HestonLocalVolSurface()]
 #' @export
 #' @examples
@@ -106,10 +118,10 @@
 HestonSLVFDMModel <- function(referenceDate, endDate, localVol, hestonProcess, params) {
     checkModelArguments("HestonSLVFDMModel", sys.function(), environment())
     if (!missing(localVol)) localVol <- asLocalVolFunction(localVol)
-    keptModel(newCalibratedModel("HestonSLVFDMModel", sys.function(), environment()),
-              "HestonSLVFDMModel", list(referenceDate = referenceDate, endDate = endDate,
-                                        localVol = localVol, hestonProcess = hestonProcess,
-                                        params = params))
+    skarvelModel(newCalibratedModel("HestonSLVFDMModel", sys.function(), environment()),
+                 "HestonSLVFDMModel", list(referenceDate = referenceDate, endDate = endDate,
+                                           localVol = localVol, hestonProcess = hestonProcess,
+                                           params = params))
 }
 
 #' Leverage function calibrated by Monte Carlo simulation
@@ -121,15 +133,17 @@ HestonSLVFDMModel <- function(referenceDate, endDate, localVol, hestonProcess, p
 #' set in each bin from the mean variance of its paths.
 #'
 #' The random numbers start from a fixed seed, so equal inputs give equal
-#' leverage functions. Laziness, `NaN`, extrapolation, lifetime, printing and
-#' the warning of a calibration gone wrong are as for [HestonSLVFDMModel()].
+#' leverage functions. Laziness, failures, extrapolation, the vectorised
+#' leverage and its market, lifetime, saving, printing and the warning of a
+#' calibration gone wrong are as for [HestonSLVFDMModel()].
 #'
 #' @inheritParams HestonSLVFDMModel
 #' @param params a [HestonSLVMCParams-class] object: "qmc" chooses Sobol
 #'   (`TRUE`) or Mersenne-Twister (`FALSE`) numbers; "timeStepsPerYear",
 #'   "nBins" and "calibrationPaths" are counts, their fractions dropped;
 #'   "calibrationPaths" must be at least 1.
-#' @return A model object with the method `leverageFunction(t, s)`.
+#' @return A model object of class c("HestonSLVMCModel",
+#'   "calibratedSLVModel", "skarvelModel"), with `model$leverageFunction`.
 #' @seealso [HestonSLVFDMModel()], [HestonLocalVolSurface()]
 #' @export
 #' @examples
@@ -145,10 +159,10 @@ HestonSLVFDMModel <- function(referenceDate, endDate, localVol, hestonProcess, p
 HestonSLVMCModel <- function(referenceDate, endDate, localVol, hestonProcess, params) {
     checkModelArguments("HestonSLVMCModel", sys.function(), environment())
     if (!missing(localVol)) localVol <- asLocalVolFunction(localVol)
-    keptModel(newCalibratedModel("HestonSLVMCModel", sys.function(), environment()),
-              "HestonSLVMCModel", list(referenceDate = referenceDate, endDate = endDate,
-                                       localVol = localVol, hestonProcess = hestonProcess,
-                                       params = params))
+    skarvelModel(newCalibratedModel("HestonSLVMCModel", sys.function(), environment()),
+                 "HestonSLVMCModel", list(referenceDate = referenceDate, endDate = endDate,
+                                          localVol = localVol, hestonProcess = hestonProcess,
+                                          params = params))
 }
 
 #' Local volatility of a Heston model
@@ -168,16 +182,18 @@ HestonSLVMCModel <- function(referenceDate, endDate, localVol, hestonProcess, pa
 #' grid the value at its edge, at any time (QuantLib's own table extrapolates
 #' linearly in spot at its steps); a negative time is an error.
 #'
-#' `lv <- surface$localVol` gives a local volatility function of (t, s) that
-#' the SLV models can be calibrated to. Given the surface object itself as
-#' their `localVol`, the models read the table natively, with no R call per
-#' value.
+#' `lv <- surface$localVol` gives a local volatility function of (t, s),
+#' vectorised in both, that the SLV models can be calibrated to; given it, or
+#' the surface object itself, as their `localVol`, the models read the table
+#' natively, with no R call per value. Saved with [saveRDS()] and read back in
+#' another session, the surface tabulates itself again when first used.
 #'
 #' @param referenceDate valuation date; times count from it in years.
 #' @param maturityDate last date of the table, after `referenceDate`.
 #' @param hestonProcess a [HestonProcess-class] object; its "mixingFactor"
 #'   is ignored: the surface is that of the pure Heston model.
-#' @return A surface object with the method `localVol(t, s)`.
+#' @return A surface object of class c("HestonLocalVolSurface",
+#'   "skarvelModel"), with `surface$localVol`.
 #' @seealso [HestonSLVFDMModel()], [HestonSLVMCModel()]
 #' @export
 #' @examples
@@ -188,8 +204,8 @@ HestonSLVMCModel <- function(referenceDate, endDate, localVol, hestonProcess, pa
 #' surface$localVol(0.05, 100)
 HestonLocalVolSurface <- function(referenceDate, maturityDate, hestonProcess) {
     checkModelArguments("HestonLocalVolSurface", sys.function(), environment())
-    keptModel(newModuleObject("HestonLocalVolSurface", sys.function(), environment()),
-              "HestonLocalVolSurface", list(referenceDate = referenceDate,
-                                            maturityDate = maturityDate,
-                                            hestonProcess = hestonProcess))
+    skarvelModel(newModuleObject("HestonLocalVolSurface", sys.function(), environment()),
+                 "HestonLocalVolSurface", list(referenceDate = referenceDate,
+                                               maturityDate = maturityDate,
+                                               hestonProcess = hestonProcess))
 }

@@ -4,7 +4,6 @@ moduleState <- new.env(parent = emptyenv())
     moduleState$module <- Rcpp::Module("HestonSLVModule", PACKAGE = pkgname,
                                        mustStart = TRUE)
     for (name in moduleClassNames) guardConstruction(moduleMember(name))
-    setModelShowMethods(topenv())
 }
 
 moduleClassNames <- c("HestonSLVMCModel", "HestonSLVFDMModel", "HestonLocalVolSurface")

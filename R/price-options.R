@@ -29,6 +29,10 @@ priceOptions <- function(name, caller, env, vectorised) {
     refuseVectorsOfScalars(arguments, vectorised)
     arguments <- checkPricerArguments(pricer, arguments, vectorised)
     arguments <- gridsByMaturity(pricer, arguments)
+    if (!is.null(arguments$leverageFct)) {
+        checkLeverageMarket(arguments$leverageFct, arguments$referenceDate,
+                            arguments$hestonProcess)
+    }
     absent <- Reduce(`|`, lapply(arguments[vectorised], is.na))
     warnOfMissingRows(absent, arguments[vectorised])
     warnOfExpiry(arguments$maturityDate, arguments$referenceDate, absent)

@@ -153,20 +153,22 @@ pricingOf <- function(model, referenceDate, hestonProcess) {
                     description = sprintf("pure local volatility (%s)",
                                           sub("LocalVolSurface$", "", class(model)[1]))))
     }
-    inputs <- if (methods::is(model, "C++Object")) modelInputs(model)
-    if (!is.null(inputs)) {
+    object <- modelOf(model)
+    if (!is.null(object) && hasInputs(object)) {
+        inputs <- object[["inputs"]]
         process <- inputs$hestonProcess
         if (inputs$class == "HestonLocalVolSurface") {
             return(list(referenceDate = asDate(inputs$referenceDate),
                         hestonProcess = pureLocalVolProcess(process@spot, process@r, process@q),
-                        leverage = model$localVol, pureLocalVol = TRUE, quotes = NULL,
+                        leverage = object$localVol, pureLocalVol = TRUE, quotes = NULL,
                         description = "pure local volatility (HestonLocalVolSurface)"))
         }
+        calibrationOf(object)
         data <- attr(inputs$localVol, "skarvelData")
         mixing <- if (.hasSlot(process, "mixingFactor")) process@mixingFactor else 1
         return(list(referenceDate = asDate(inputs$referenceDate), hestonProcess = process,
-                    leverage = model, pureLocalVol = FALSE, quotes = data$quotes,
-                    endDate = asDate(inputs$endDate),
+                    leverage = asLeverageFunction(object), pureLocalVol = FALSE,
+                    quotes = data$quotes, endDate = asDate(inputs$endDate),
                     description = sprintf("%s, mixing factor %s", inputs$class,
                                           format(mixing))))
     }

@@ -13,6 +13,10 @@
 #                      instance (valid in its own session only): its leverage
 #   "hestonLocalVolSurface"  model: likewise, of a HestonLocalVolSurface
 #                      instance: its local volatility
+#   "savedLeverage"    times, spots (one vector per time), values (spots by
+#                      times), lowerExtrapolation, upperExtrapolation: the
+#                      grid of a calibrated model's leverage, read back from a
+#                      file (R/model-objects.R)
 # Every element but `model` is plain data, so the functions survive saveRDS()
 # and travel to parallel workers.
 withSkarvelData <- function(f, kind, ...) {

@@ -15,7 +15,8 @@ HestonLocalVolSurface(referenceDate, maturityDate, hestonProcess)
 is ignored: the surface is that of the pure Heston model.}
 }
 \value{
-A surface object with the method \code{localVol(t, s)}.
+A surface object of class c("HestonLocalVolSurface",
+"skarvelModel"), with \code{surface$localVol}.
 }
 \description{
 Tabulates the Dupire local volatility implied by the pure Heston model
@@ -34,10 +35,11 @@ maturity take the values of the first or last step, spots outside a step's
 grid the value at its edge, at any time (QuantLib's own table extrapolates
 linearly in spot at its steps); a negative time is an error.
 
-\code{lv <- surface$localVol} gives a local volatility function of (t, s) that
-the SLV models can be calibrated to. Given the surface object itself as
-their \code{localVol}, the models read the table natively, with no R call per
-value.
+\code{lv <- surface$localVol} gives a local volatility function of (t, s),
+vectorised in both, that the SLV models can be calibrated to; given it, or
+the surface object itself, as their \code{localVol}, the models read the table
+natively, with no R call per value. Saved with \code{\link[=saveRDS]{saveRDS()}} and read back in
+another session, the surface tabulates itself again when first used.
 }
 \examples{
 process <- new("HestonProcess", r = function(t) 0.02, q = function(t) 0,

@@ -27,7 +27,8 @@ least 2, "predictionCorrectionSteps" at least 1; "Log" is the stable
 transformation.}
 }
 \value{
-A model object with the method \code{leverageFunction(t, s)}.
+A model object of class c("HestonSLVFDMModel",
+"calibratedSLVModel", "skarvelModel"), with \code{model$leverageFunction}.
 }
 \description{
 Calibrates the leverage function L(t, s) of the Heston stochastic local
@@ -41,28 +42,39 @@ variance is solved by QuantLib's finite differences.
 The calibration is lazy: creating the model calls no R function; the first
 \code{leverageFunction(t, s)} call calibrates (calling \code{localVol} and the rate
 functions of \code{hestonProcess} many times), later calls only read the
-calibrated surface. A call that fails, with an R error in one of the
-functions or with \code{NaN}, leaves the model uncalibrated, and the next call
-tries again. \code{leverageFunction} returns \code{NaN} where QuantLib refuses: a
-negative time. An end date that is not after the reference date is an
-error naming both dates.
+calibrated surface. A calibration stopped by an R error in one of the
+functions, or by an interrupt, leaves the model uncalibrated, and the next
+call tries again. A calibration that QuantLib refuses (an end date that is
+not after the reference date, a local volatility that refuses the spots
+the calibration reaches) or that meets a local volatility that is not
+finite is an R error naming the calibration, the cause and what to try;
+it is not run again, and every later use of the model (its leverage, the
+pricers, \code{\link[=asLeverageFunction]{asLeverageFunction()}}, \code{\link[=leverageSurface]{leverageSurface()}}, \code{\link[=leverageTable]{leverageTable()}},
+\code{\link[=repricingReport]{repricingReport()}}, \code{print()} and \code{summary()}) raises the same error.
+\code{leverageFunction} returns \code{NaN} at a negative time. An end date that is
+not after the reference date is an error naming both dates.
 Beyond the calibrated spot range, before the first calibrated time and
 after the end date, the leverage takes its value at the edge of the grid
 (QuantLib's own surface extrapolates linearly in spot at its time nodes,
 which turns negative or huge far out); whatever prices with the model's
 leverage reads these same values.
 
-Bind the method once, \code{lev <- model$leverageFunction}, and call \code{lev(t, s)}:
-that is several times faster than \code{model$leverageFunction(t, s)} and can be
-passed directly as the leverage function of \code{\link[=hestonSLVOptionPricer_]{hestonSLVOptionPricer_()}}.
-\code{asLeverageFunction(model)} gives the same bound method marked as the
-model's: the pricers then read the calibrated surface natively, with no R
-call per value.
+\code{model$leverageFunction} is a function of (t, s), vectorised in both (each
+of length 1 or of one common length). Passed to a pricer (as the model
+itself, or as \code{asLeverageFunction(model)}, which calibrates first), it is
+read natively once the model is calibrated, with no R call per value. It
+knows the reference date and the Heston process of the calibration, and
+the pricers refuse it with others (see \code{\link[=asLeverageFunction]{asLeverageFunction()}}).
 
 The model holds \code{localVol} and the rate functions until it is garbage
-collected. It cannot be saved and restored with the workspace. It prints
-what it was built from and, once calibrated, the range of its leverage
-(see \link{modelSummary}).
+collected. Saved with \code{\link[=saveRDS]{saveRDS()}} once calibrated, it keeps its calibrated
+leverage's grid: read back in another session, it prices natively as the
+original did, with the same numbers. Saved before its calibration, it
+calibrates again from what it was built from when first used (a local
+volatility of a \code{\link[=HestonLocalVolSurface]{HestonLocalVolSurface()}} of the first session is gone:
+such a model is then refused, with a message). It prints what it was
+built from and, once calibrated, the range of its leverage (see
+\link{modelSummary}).
 }
 \section{When a calibration goes wrong}{
  After the call that calibrated

@@ -28,7 +28,8 @@ calibrated for its "mixingFactor", which scales the vol of variance.}
 "calibrationPaths" must be at least 1.}
 }
 \value{
-A model object with the method \code{leverageFunction(t, s)}.
+A model object of class c("HestonSLVMCModel",
+"calibratedSLVModel", "skarvelModel"), with \code{model$leverageFunction}.
 }
 \description{
 Calibrates the leverage function L(t, s) of the Heston stochastic local
@@ -39,8 +40,9 @@ set in each bin from the mean variance of its paths.
 }
 \details{
 The random numbers start from a fixed seed, so equal inputs give equal
-leverage functions. Laziness, \code{NaN}, extrapolation, lifetime, printing and
-the warning of a calibration gone wrong are as for \code{\link[=HestonSLVFDMModel]{HestonSLVFDMModel()}}.
+leverage functions. Laziness, failures, extrapolation, the vectorised
+leverage and its market, lifetime, saving, printing and the warning of a
+calibration gone wrong are as for \code{\link[=HestonSLVFDMModel]{HestonSLVFDMModel()}}.
 }
 \examples{
 process <- new("HestonProcess", r = function(t) 0.02, q = function(t) 0,

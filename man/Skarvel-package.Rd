@@ -32,8 +32,16 @@ Times are year fractions from the reference date under the Actual/365
 ISO strings such as "2027-06-21"; the named functions refuse numbers,
 since a day count and a time in years look alike (only the module's own
 functions, such as \code{\link[=hestonSLVOptionPricer_]{hestonSLVOptionPricer_()}}, read a number as a day
-count since 1970-01-01). Whether an option has expired is judged against
-today's date.
+count since 1970-01-01).
+
+The named pricers, \code{\link[=priceBook]{priceBook()}} and \code{\link[=repricingReport]{repricingReport()}} value on their
+\code{referenceDate}, past dates included: an option is expired (worth 0) only
+when it matures on or before that date, and a forward-start reset lies in
+the past only before it. They set QuantLib's global evaluation date to the
+reference date for the duration of the call and then put back exactly what
+it was. The module's own functions (\code{\link[=hestonSLVOptionPricer_]{hestonSLVOptionPricer_()}} and the
+others reached by position) leave QuantLib's evaluation date alone, so that
+there an option maturing on or before the machine's date is expired.
 
 Slips are caught before anything is priced: a bad argument is an error
 naming it; dates in an impossible order are an error naming both; values

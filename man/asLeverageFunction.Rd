@@ -2,13 +2,32 @@
 % Please edit documentation in R/leverage.R
 \name{asLeverageFunction}
 \alias{asLeverageFunction}
+\alias{asLeverageFunction.default}
+\alias{asLeverageFunction.leverageTable}
+\alias{asLeverageFunction.calibratedSLVModel}
+\alias{asLeverageFunction.HestonLocalVolSurface}
 \title{A leverage function from a function, a number or a calibrated model}
 \usage{
-asLeverageFunction(x)
+asLeverageFunction(x, allowOtherMarket = FALSE, ...)
+
+\method{asLeverageFunction}{default}(x, allowOtherMarket = FALSE, ...)
+
+\method{asLeverageFunction}{leverageTable}(x, allowOtherMarket = FALSE, ...)
+
+\method{asLeverageFunction}{calibratedSLVModel}(x, allowOtherMarket = FALSE, ...)
+
+\method{asLeverageFunction}{HestonLocalVolSurface}(x, allowOtherMarket = FALSE, ...)
 }
 \arguments{
 \item{x}{an R function of (time, spot), a single number, a
-\code{\link[=leverageTable]{leverageTable()}}, or an object with a \code{leverageFunction(t, s)} method.}
+\code{\link[=leverageTable]{leverageTable()}}, a calibrated model, or an object with a
+\code{leverageFunction(t, s)} method.}
+
+\item{allowOtherMarket}{\code{TRUE} gives the leverage of a model or of a table
+made from one without its market, to price with another reference date
+or Heston process on purpose (a sensitivity to one of them).}
+
+\item{...}{ignored.}
 }
 \value{
 An R function of (time, spot).
@@ -17,16 +36,26 @@ An R function of (time, spot).
 Turns what a pricer accepts as its leverage into the R function of
 (t, s) that the library calls: a function is returned as it is, a single
 number becomes a constant leverage, a \code{\link[=leverageTable]{leverageTable()}} its interpolating
-function, and an object with a
-\code{leverageFunction} method (a calibrated SLV model of this package) gives
-that method, bound once. The functions made from a number, a table or a
-calibrated model of this package carry what they stand for, and the pricers
+function, a calibrated SLV model of this package (\code{\link[=HestonSLVFDMModel]{HestonSLVFDMModel()}},
+\code{\link[=HestonSLVMCModel]{HestonSLVMCModel()}}, or an instance made directly from the module) its
+leverage, vectorised in t and s, and any other object with a
+\code{leverageFunction} method that method. The functions made from a number, a
+table or a calibrated model carry what they stand for, and the pricers
 read it natively, without calling R: the same numbers, many times faster.
-A calibrated model is calibrated here, if it is not yet, so that the check
-of its calibration (see \code{\link[=HestonSLVFDMModel]{HestonSLVFDMModel()}}) runs in R before a pricer
-reads it natively. A bound method costs about 1.25 us a call against
-about 8 us for \code{model$leverageFunction(t, s)}, which looks the method up on
-every call; a pricer calls its leverage some ten thousand times.
+}
+\details{
+A model is calibrated here, if it is not yet, so that the check of its
+calibration (see \code{\link[=HestonSLVFDMModel]{HestonSLVFDMModel()}}) runs in R before a pricer reads it
+natively; a calibration that failed is an R error naming its cause. The
+leverage of a model made by \code{\link[=HestonSLVFDMModel]{HestonSLVFDMModel()}} or \code{\link[=HestonSLVMCModel]{HestonSLVMCModel()}},
+and of a \code{\link[=leverageTable]{leverageTable()}} made from one, knows the reference date and the
+Heston process it was calibrated with: it reproduces its local volatility
+only with them, and the named pricers (\code{\link[=hestonSLVOptionPricer]{hestonSLVOptionPricer()}}, the
+barrier, double no-touch and forward-start pricers, \code{\link[=priceBook]{priceBook()}}) refuse
+it on another \code{referenceDate}, or with a \code{hestonProcess} whose spot, v0,
+kappa, theta, sigma, rho or mixingFactor differ from the calibration's (the
+rate functions are not compared), with an error naming what differs. It
+prints what it is.
 }
 \examples{
 asLeverageFunction(1)(0.5, 100)

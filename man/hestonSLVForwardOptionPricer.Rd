@@ -45,7 +45,7 @@ A data frame of class "optionPrices", one row per option (so that
 "value" (the discounted mean payoff) and "impliedVol"
 (\code{NaN} when no volatility reproduces the value, or when the option's
 terms are not those of a forward-start option QuantLib accepts: a reset
-date before today). Its \code{print} shows only the inputs that vary from row to row beside
+date before the reference date or not before maturity). Its \code{print} shows only the inputs that vary from row to row beside
 the results. A row with an \code{NA} input is not priced: its results are \code{NA},
 and one warning names the rows.
 }

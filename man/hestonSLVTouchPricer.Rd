@@ -21,7 +21,8 @@ hestonSLVTouchPricer(
 )
 }
 \arguments{
-\item{referenceDate}{valuation date (a \code{Date}); times count from it.}
+\item{referenceDate}{valuation date (a \code{Date}, a \code{POSIXct} or an ISO
+string such as "2027-06-21"); times count from it.}
 
 \item{barrier}{barrier level, below or above the spot.}
 
@@ -41,8 +42,9 @@ scales the vol of variance, so a calibrated leverage function should come
 from a model calibrated with the same factor.}
 
 \item{leverageFct}{leverage of the SLV model: an R function of
-(time, spot), a single number (1 is the pure Heston model) or a calibrated
-model with a \code{leverageFunction} method (see \code{\link[=asLeverageFunction]{asLeverageFunction()}}).}
+(time, spot), a single number in (0, 5] (1 is the pure Heston model) or
+a calibrated model with a \code{leverageFunction} method (see
+\code{\link[=asLeverageFunction]{asLeverageFunction()}}).}
 
 \item{tGrid, xGrid, vGrid}{time steps, spot and variance grid points.}
 
@@ -50,7 +52,7 @@ model with a \code{leverageFunction} method (see \code{\link[=asLeverageFunction
 
 \item{fdmScheme}{finite-difference scheme: "Douglas", "CraigSneyd",
 "ModifiedCraigSneyd", "Hundsdorfer", "ModifiedHundsdorfer",
-"ImplicitEuler" or "ExplicitEuler" (exactly as written).}
+"ImplicitEuler" or "ExplicitEuler", in any case.}
 }
 \value{
 A data frame of class "optionPrices", one row per option: the

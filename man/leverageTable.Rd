@@ -24,7 +24,10 @@ leverageTable(
 }
 \value{
 An object of class "leverageTable": a list of \code{times}, \code{spots} and
-\code{values}.
+\code{values}, and \code{market} (\code{NULL} unless made from a calibrated model): a
+list of \code{referenceDate}, \code{process} (the spot, v0, kappa, theta, sigma,
+rho and mixingFactor of the Heston process) and \code{model} (a
+description).
 }
 \description{
 A leverage function L(t, s) kept as plain R data: its values on a grid of
@@ -37,7 +40,10 @@ later session. Every pricer and \code{\link[=asLeverageFunction]{asLeverageFunct
 \details{
 Called with a model or a function (\code{x}) and the grid, \code{leverageTable()}
 tabulates it with \code{\link[=leverageSurface]{leverageSurface()}}; called with \code{values}, it takes them
-as they are. Choose the grid to cover the times up to the last maturity to
+as they are. A table made from a calibrated model, or from its leverage,
+keeps the reference date and the Heston process the model was calibrated
+with (in its element \code{market}), and the pricers check them as they check
+the model's. Choose the grid to cover the times up to the last maturity to
 be priced and the spots the pricers' grids reach (several standard
 deviations around the spot): beyond the last time and the outer spots the
 table is flat, as the calibrated models are beyond their own grids. At the

@@ -37,7 +37,8 @@ from: the dates, the local volatility, the Heston process with its mixing
 factor and Feller ratio, and the settings of the calibration; once a model
 is calibrated, the range of its leverage. \code{summary()} adds, for a
 calibrated model, where its leverage leaves the sane band (see
-\code{\link[=HestonSLVFDMModel]{HestonSLVFDMModel()}}). Neither calibrates a model.
+\code{\link[=HestonSLVFDMModel]{HestonSLVFDMModel()}}). Neither calibrates a model; both raise the error
+of a calibration that failed. A model read back from a file says so.
 }
 \examples{
 process <- HestonProcess(kappa = 1, theta = 0.04, sigma = 0.3, rho = -0.5,

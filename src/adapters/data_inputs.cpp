@@ -3,6 +3,7 @@
 #include "interop/data_list.hpp"
 #include "adapters/instance_registry.hpp"
 #include "market/data_term_structures.hpp"
+#include "market/edge_value_local_vol_surface.hpp"
 #include "adapters/rfunction_term_structures.hpp"
 #include <cmath>
 #include <cstring>
@@ -144,6 +145,62 @@ namespace skarvel {
             return ext::make_shared<FunctionLocalVolSurface>(referenceDate, *surface, role);
         }
 
+        bool extrapolationOfCode(double code, QuantLib::FixedLocalVolSurface::Extrapolation& e) {
+            using QuantLib::FixedLocalVolSurface;
+            if (code != FixedLocalVolSurface::ConstantExtrapolation &&
+                code != FixedLocalVolSurface::InterpolatorDefaultExtrapolation)
+                return false;
+            e = static_cast<FixedLocalVolSurface::Extrapolation>(static_cast<int>(code));
+            return true;
+        }
+
+        // The saved grid of a calibrated model's leverage (a model read back
+        // from a file): "times" (increasing), "spots" (a list of one
+        // increasing spot vector per time), "values" (a matrix of spots by
+        // times) and "lowerExtrapolation", "upperExtrapolation" (QuantLib's
+        // codes), rebuilt into the surface the model read.
+        ext::shared_ptr<QuantLib::LocalVolTermStructure>
+        savedLeverage(const QuantLib::Date& referenceDate, const DataInput& data,
+                      const std::string&) {
+            std::vector<double> times, values;
+            double lower, upper;
+            SEXP spotList = data.element("spots");
+            SEXP dims = Rf_getAttrib(data.element("values"), R_DimSymbol);
+            if (!data.nodes("times", times, 1) || !data.numbers("values", values) ||
+                !data.number("lowerExtrapolation", lower) ||
+                !data.number("upperExtrapolation", upper) ||
+                TYPEOF(spotList) != VECSXP ||
+                Rf_xlength(spotList) != static_cast<R_xlen_t>(times.size()) ||
+                TYPEOF(dims) != INTSXP || Rf_xlength(dims) != 2 ||
+                INTEGER(dims)[1] != static_cast<int>(times.size()) || INTEGER(dims)[0] < 2)
+                return {};
+            const std::size_t rows = INTEGER(dims)[0];
+            using Extrapolation = QuantLib::FixedLocalVolSurface::Extrapolation;
+            Extrapolation lowerCode, upperCode;
+            if (!extrapolationOfCode(lower, lowerCode) || !extrapolationOfCode(upper, upperCode))
+                return {};
+            std::vector<std::vector<double>> spots(times.size());
+            for (std::size_t i = 0; i < times.size(); ++i) {
+                SEXP node = VECTOR_ELT(spotList, i);
+                if (TYPEOF(node) != REALSXP || static_cast<std::size_t>(Rf_xlength(node)) != rows)
+                    return {};
+                spots[i].assign(REAL(node), REAL(node) + rows);
+                for (std::size_t j = 0; j < rows; ++j)
+                    if (!std::isfinite(spots[i][j]) || (j > 0 && !(spots[i][j] > spots[i][j - 1])))
+                        return {};
+            }
+            QuantLib::Matrix table(rows, times.size());
+            for (std::size_t i = 0; i < times.size(); ++i)
+                for (std::size_t j = 0; j < rows; ++j)
+                    table[j][i] = values[i * rows + j];
+            try {
+                return edgeValueSurfaceFromGrid(referenceDate, times, spots, table, lowerCode,
+                                                upperCode);
+            } catch (const std::exception&) {
+                return {};
+            }
+        }
+
         // An Andreasen-Huge calibration (adapters/andreasen_huge_routines.hpp):
         // the surface its pointer holds, or one calibrated again from its
         // quotes, curves and settings; data it cannot calibrate from is left
@@ -169,6 +226,7 @@ namespace skarvel {
             {calibratedModelKind, &instanceSurface<calibratedModelKind>},
             {hestonLocalVolSurfaceKind, &instanceSurface<hestonLocalVolSurfaceKind>},
             {"andreasenHuge", &andreasenHugeSurface},
+            {savedLeverageKind, &savedLeverage},
         };
 
         // The native term structure of f's data, or null when f carries no
@@ -192,6 +250,13 @@ namespace skarvel {
                     return entry.build(referenceDate, input, role);
             return {};
         }
+    }
+
+    ext::shared_ptr<QuantLib::LocalVolTermStructure> savedLeverageSurface(SEXP data) {
+        if (TYPEOF(data) != VECSXP)
+            return {};
+        return savedLeverage(QuantLib::Date(1, QuantLib::January, 2000), DataInput(data),
+                             "leverage");
     }
 
     ext::shared_ptr<QuantLib::YieldTermStructure>

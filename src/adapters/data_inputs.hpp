@@ -15,6 +15,15 @@
 
 namespace skarvel {
 
+    //! The kind of a calibrated model's leverage saved with the model: its
+    //! grid, as Skarvel_calibratedLeverageGrid gives it.
+    constexpr char savedLeverageKind[] = "savedLeverage";
+
+    //! The surface of saved-leverage data (the elements of the kind above),
+    //! times from an arbitrary reference date, or null when the data is not
+    //! of that form.
+    ext::shared_ptr<QuantLib::LocalVolTermStructure> savedLeverageSurface(SEXP data);
+
     //! The zero-rate curve of the R function r(t), times from referenceDate;
     //! `role` ("rate", "dividend yield") names r in the error for a value
     //! that is not finite.

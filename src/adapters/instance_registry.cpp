@@ -31,7 +31,8 @@ namespace skarvel {
 
     const InstanceSurface* liveInstanceSurface(const void* instance, const char* kind) {
         const auto found = liveInstances().find(instance);
-        if (found == liveInstances().end() || std::strcmp(found->second.kind, kind) != 0)
+        if (found == liveInstances().end() || std::strcmp(found->second.kind, kind) != 0 ||
+            !found->second.surface)
             return nullptr;
         return &found->second.surface;
     }

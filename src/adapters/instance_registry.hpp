@@ -36,7 +36,8 @@ namespace skarvel {
     }
 
     //! The surface of the live instance at `instance` if it stands for data
-    //! of `kind`, or nullptr.
+    //! of `kind` (an instance registered without a surface does not yet), or
+    //! nullptr.
     const InstanceSurface* liveInstanceSurface(const void* instance, const char* kind);
 
     //! Whether a live instance of class `type` is registered at `instance`.

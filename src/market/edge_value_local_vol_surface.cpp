@@ -1,5 +1,6 @@
 #include "market/edge_value_local_vol_surface.hpp"
 #include <ql/math/comparison.hpp>
+#include <ql/time/daycounters/actual365fixed.hpp>
 #include <algorithm>
 
 namespace skarvel {
@@ -12,7 +13,9 @@ namespace skarvel {
             static FixedLocalVolGrid of(const QuantLib::FixedLocalVolSurface& surface) {
                 return {surface.*(&ProtectedGrid::times_),
                         surface.*(&ProtectedGrid::strikes_),
-                        *(surface.*(&ProtectedGrid::localVolMatrix_))};
+                        *(surface.*(&ProtectedGrid::localVolMatrix_)),
+                        surface.*(&ProtectedGrid::lowerExtrapolation_),
+                        surface.*(&ProtectedGrid::upperExtrapolation_)};
             }
         };
     }
@@ -40,5 +43,21 @@ namespace skarvel {
             s = std::min(std::max(s, range.first), range.second);
         }
         return surface_->localVol(t, s, true);
+    }
+
+    ext::shared_ptr<EdgeValueLocalVolSurface>
+    edgeValueSurfaceFromGrid(const QuantLib::Date& referenceDate,
+                             const std::vector<QuantLib::Time>& times,
+                             const std::vector<std::vector<QuantLib::Real>>& spots,
+                             const QuantLib::Matrix& values,
+                             QuantLib::FixedLocalVolSurface::Extrapolation lowerExtrapolation,
+                             QuantLib::FixedLocalVolSurface::Extrapolation upperExtrapolation) {
+        std::vector<ext::shared_ptr<std::vector<QuantLib::Real>>> nodeSpots;
+        for (const auto& node : spots)
+            nodeSpots.push_back(ext::make_shared<std::vector<QuantLib::Real>>(node));
+        return ext::make_shared<EdgeValueLocalVolSurface>(
+            ext::make_shared<QuantLib::FixedLocalVolSurface>(
+                referenceDate, times, nodeSpots, ext::make_shared<QuantLib::Matrix>(values),
+                QuantLib::Actual365Fixed(), lowerExtrapolation, upperExtrapolation));
     }
 }

@@ -15,10 +15,13 @@ namespace skarvel {
     //! The grid of a FixedLocalVolSurface, which QuantLib keeps protected:
     //! its times, the spots of each time node and the values, one row per
     //! spot index and one column per time node.
+    //! Its extrapolations below and above each node's spots, which QuantLib
+    //! applies between time nodes, are kept with it.
     struct FixedLocalVolGrid {
         const std::vector<QuantLib::Time>& times;
         const std::vector<ext::shared_ptr<std::vector<QuantLib::Real>>>& spots;
         const QuantLib::Matrix& values;
+        QuantLib::FixedLocalVolSurface::Extrapolation lowerExtrapolation, upperExtrapolation;
     };
 
     FixedLocalVolGrid fixedLocalVolGrid(const QuantLib::FixedLocalVolSurface& surface);
@@ -51,6 +54,19 @@ namespace skarvel {
         //! the first and last spot of each time node
         std::vector<std::pair<QuantLib::Real, QuantLib::Real>> spotRanges_;
     };
+
+    //! The surface of a calibrated model rebuilt from its grid (times, the
+    //! spots of each time node, values with one row per spot index and one
+    //! column per node, and the extrapolations): the same numbers as the
+    //! surface the grid was read from, with QuantLib's linear interpolation
+    //! in spot and the day counter of the models' curves.
+    ext::shared_ptr<EdgeValueLocalVolSurface>
+    edgeValueSurfaceFromGrid(const QuantLib::Date& referenceDate,
+                             const std::vector<QuantLib::Time>& times,
+                             const std::vector<std::vector<QuantLib::Real>>& spots,
+                             const QuantLib::Matrix& values,
+                             QuantLib::FixedLocalVolSurface::Extrapolation lowerExtrapolation,
+                             QuantLib::FixedLocalVolSurface::Extrapolation upperExtrapolation);
 }
 
 #endif

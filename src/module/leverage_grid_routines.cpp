@@ -25,7 +25,8 @@ namespace skarvel {
         }
 
         // list(times, spots: a list of one spot vector per time, values: a
-        // matrix of spots by times).
+        // matrix of spots by times, and QuantLib's codes of the extrapolation
+        // below and above each node's spots).
         SEXP gridOf(const QuantLib::FixedLocalVolSurface& surface) {
             const FixedLocalVolGrid grid = fixedLocalVolGrid(surface);
             const auto& times = grid.times;
@@ -40,7 +41,9 @@ namespace skarvel {
                     table(j, i) = values[j][i];
             return Rcpp::List::create(
                 Rcpp::Named("times") = Rcpp::NumericVector(times.begin(), times.end()),
-                Rcpp::Named("spots") = spotGrids, Rcpp::Named("values") = table);
+                Rcpp::Named("spots") = spotGrids, Rcpp::Named("values") = table,
+                Rcpp::Named("lowerExtrapolation") = static_cast<double>(grid.lowerExtrapolation),
+                Rcpp::Named("upperExtrapolation") = static_cast<double>(grid.upperExtrapolation));
         }
     }
 }

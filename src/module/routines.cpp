@@ -4,6 +4,7 @@
 #include "adapters/andreasen_huge_routines.hpp"
 #include "interop/threads.hpp"
 #include "interop/worker_sockets.hpp"
+#include "module/calibration_routines.hpp"
 #include "module/evaluation_date.hpp"
 #include "module/heston_calibration_routines.hpp"
 #include "module/leverage_grid_routines.hpp"
@@ -16,10 +17,12 @@ namespace {
         {"Skarvel_andreasenHugeValues", (DL_FUNC)&Skarvel_andreasenHugeValues, 4},
         {"Skarvel_blackScholesTouchValue", (DL_FUNC)&Skarvel_blackScholesTouchValue, 11},
         {"Skarvel_calibrateHeston", (DL_FUNC)&Skarvel_calibrateHeston, 4},
+        {"Skarvel_calibrateModel", (DL_FUNC)&Skarvel_calibrateModel, 3},
         {"Skarvel_calibratedLeverageGrid", (DL_FUNC)&Skarvel_calibratedLeverageGrid, 2},
         {"Skarvel_evaluationDate", (DL_FUNC)&skarvel::evaluationDate, 0},
         {"Skarvel_hestonSLVDoubleTouchPricer", (DL_FUNC)&Skarvel_hestonSLVDoubleTouchPricer, 13},
         {"Skarvel_hestonSLVTouchPricer", (DL_FUNC)&Skarvel_hestonSLVTouchPricer, 13},
+        {"Skarvel_savedLeverageValues", (DL_FUNC)&Skarvel_savedLeverageValues, 3},
         {"Skarvel_setEvaluationDate", (DL_FUNC)&skarvel::setEvaluationDate, 1},
         {"Skarvel_setOpenMPThreads", (DL_FUNC)&skarvel::setOpenMPThreads, 1},
         {"Skarvel_setTcpNoDelay", (DL_FUNC)&skarvel::setTcpNoDelay, 1},

@@ -2,8 +2,11 @@
 // (reference date, end date, local volatility sigma(t, s), HestonProcess,
 // settings); each owns a QuantLib calibration model and calibrates on the
 // first leverageFunction call. Every instance is registered while it lives
-// (adapters/instance_registry.hpp), so that its leverage can reach QuantLib
-// natively (adapters/data_inputs.hpp).
+// (adapters/instance_registry.hpp), so that a method call or a routine follows
+// only live instances; a calibrated one also as data, so that its leverage
+// can reach QuantLib natively (adapters/data_inputs.hpp). An instance not
+// calibrated yet is not data: a function standing for it is called back in
+// R, which calibrates it and reports a refusal.
 
 #ifndef skarvel_module_slv_models_hpp
 #define skarvel_module_slv_models_hpp
@@ -13,6 +16,7 @@
 #include "interop/guard.hpp"
 #include "adapters/instance_registry.hpp"
 #include <memory>
+#include <string>
 
 namespace skarvel {
 
@@ -28,23 +32,38 @@ namespace skarvel {
               return Calibration::build(referenceDate, endDate, localVol, hestonProcess,
                                         params);
           }))) {
-            registerInstance(this, calibratedModelKind, [leverage = leverage_](double t, double s) {
-                return (*leverage)(t, s);
-            });
+            registerInstance(this, calibratedModelKind, InstanceSurface());
         }
         ~CalibratedSLVModel() { unregisterInstance(this); }
         CalibratedSLVModel(const CalibratedSLVModel&) = delete;
         CalibratedSLVModel& operator=(const CalibratedSLVModel&) = delete;
 
-        //! L(t, s), or NaN where QuantLib refuses. Calibrating calls R, so it
-        //! runs under the entry guard; once calibrated, L is read natively
-        //! and pays no guard.
+        //! L(t, s), or NaN where QuantLib refuses.
         double leverageFunction(double t, double s) const {
             requireLiveInstance(this);
-            if (leverage_->calibrated())
-                return (*leverage_)(t, s);
-            return guardedEntry([&] { return (*leverage_)(t, s); });
+            calibrate();
+            return (*leverage_)(t, s);
         }
+
+        //! Calibrates unless the calibration has succeeded or was refused
+        //! before; whether it has succeeded. Calibrating calls R, so it runs
+        //! under the entry guard; once calibrated, L is read natively, pays
+        //! no guard, and reaches QuantLib as data (adapters/data_inputs.hpp).
+        bool calibrate() const {
+            if (leverage_->calibrated())
+                return true;
+            const bool done = guardedEntry([&] { return leverage_->calibrate(); });
+            if (done)
+                registerInstance(this, calibratedModelKind,
+                                 [leverage = leverage_](double t, double s) {
+                                     return (*leverage)(t, s);
+                                 });
+            return done;
+        }
+
+        //! QuantLib's message if it refused the calibration, else empty.
+        const std::string& refusal() const { return leverage_->refusal(); }
+        bool refused() const { return leverage_->refused(); }
 
         //! The calibrated leverage surface, null until calibrated.
         ext::shared_ptr<QuantLib::LocalVolTermStructure> calibratedLeverage() const {

@@ -27,6 +27,15 @@ mcParams <- function(qmc = TRUE, timeStepsPerYear = 100, nBins = 21,
                           calibrationPaths = calibrationPaths))
 }
 
+# A calibrated model made directly from the module (with new()), of module
+# class `name`, from today to `endDate`, on small grids.
+moduleModel <- function(name, endDate, localVol) {
+    params <- if (name == "HestonSLVFDMModel") fdmParams(21, 11) else
+        mcParams(calibrationPaths = 256)
+    methods::new(do.call("$", list(skarvelModule(), name)), today(), endDate, localVol,
+                 fellerProcess(), params)
+}
+
 # The local volatility of fellerProcess() over 30 days, tabulated once per
 # test run (it takes seconds).
 fellerLocalVol30 <- local({

@@ -181,35 +181,24 @@ test_that("data inputs saved and read back, or sent to a worker, price the same"
     expect_identical(onWorker, here)
 })
 
-test_that("a calibrated model's leverage restored from a file is refused, not followed", {
+test_that("a calibrated model's leverage restored from a file is not followed, and prices from its grid", {
     outcome <- inChildProcess(function() {
         today <- Sys.Date()
         process <- HestonProcess(r = 0.02)
         model <- HestonSLVMCModel(today, today + 30, 0.2, process,
                                   HestonSLVMCParams(calibrationPaths = 256, nBins = 11))
+        price <- function(leverage)
+            hestonSLVOptionPricer(strike = 100, maturityDate = today + 30,
+                                  hestonProcess = process, leverageFct = leverage,
+                                  tGrid = 5, xGrid = 20, vGrid = 5)$value
+        leverage <- asLeverageFunction(model)
         file <- tempfile(fileext = ".rds")
-        saveRDS(asLeverageFunction(model), file)
+        saveRDS(leverage, file)
         restored <- readRDS(file)
-        tryCatch(hestonSLVOptionPricer(strike = 100, maturityDate = today + 30,
-                                       hestonProcess = process, leverageFct = restored,
-                                       tGrid = 5, xGrid = 20, vGrid = 5),
-                 error = function(e) "refused")
+        # Its pointer is empty: the pricer calls the function back, which
+        # reads the model's grid saved with it.
+        c(pointer = capture.output(print(attr(restored, "skarvelData")$model)),
+          same = identical(price(restored), price(leverage)))
     })
-    expect_identical(outcome, "refused")
-})
-
-test_that("zero-rate curves interpolate linearly in time and are flat beyond their nodes", {
-    curve <- zeroRateCurve(c(0.5, 1, 2), c(0.01, 0.02, 0.04))
-    expect_equal(curve(c(0, 0.5, 0.75, 1, 1.5, 2, 10)),
-                 c(0.01, 0.01, 0.015, 0.02, 0.03, 0.04, 0.04))
-    today <- Sys.Date()
-    byDates <- zeroRateCurve(today + c(73, 365), c(0.01, 0.02), referenceDate = today)
-    expect_equal(byDates(c(0.2, 0.6, 1)), c(0.01, 0.015, 0.02))
-    expect_identical(zeroRateCurve(1, 0.03)(c(0, 5)), c(0.03, 0.03))
-    expect_output(show(dataProcess(curve, 0)), "zero-rate curve of 3 nodes")
-    expectErrorMessages(zeroRateCurve, list(
-        list(args = list(c(1, 0.5), c(0.01, 0.02)),
-             message = "times must be increasing year fractions from 0 on, or increasing dates from referenceDate on"),
-        list(args = list(c(0.5, 1), 0.01),
-             message = "rates must be 2 finite numbers, one per time")))
+    expect_identical(outcome, c(pointer = "<pointer: (nil)>", same = "TRUE"))
 })

@@ -36,8 +36,9 @@ test_that("the library exports its two entry points and registers its .Call rout
     expect_setequal(names(routines$.Call),
                     c("Skarvel_andreasenHugeLocalVol", "Skarvel_andreasenHugeValues",
                       "Skarvel_blackScholesTouchValue", "Skarvel_calibrateHeston",
-                      "Skarvel_calibratedLeverageGrid", "Skarvel_evaluationDate",
-                      "Skarvel_hestonSLVDoubleTouchPricer", "Skarvel_hestonSLVTouchPricer",
+                      "Skarvel_calibrateModel", "Skarvel_calibratedLeverageGrid",
+                      "Skarvel_evaluationDate", "Skarvel_hestonSLVDoubleTouchPricer",
+                      "Skarvel_hestonSLVTouchPricer", "Skarvel_savedLeverageValues",
                       "Skarvel_setEvaluationDate", "Skarvel_setOpenMPThreads",
                       "Skarvel_setTcpNoDelay"))
     expect_length(c(routines$.C, routines$.Fortran, routines$.External), 0)
@@ -197,7 +198,9 @@ test_that("a module object loaded again builds the same instances as the package
     expect_identical(outcome$again, outcome$before)
     expect_identical(outcome$package, outcome$before)
     expect_identical(outcome$wrapper, outcome$before[[1]])
-    expect_match(outcome$printed, "^HestonLocalVolSurface made directly from the module")
+    # Instances of either module print alike, as Rcpp's objects of their class:
+    # the package sets no methods on the module's classes but initialize.
+    expect_match(outcome$printed, "^C\\+\\+ object <.*> of class 'HestonLocalVolSurface'")
     expect_near(outcome$pricing, 4.3515, 1e-3)
     # Rcpp's load reports the second definitions; building instances adds no
     # report.
@@ -220,10 +223,10 @@ test_that("module classes refuse other argument counts before converting any arg
         }
     }
     # Construction is lazy: no calibration runs for this instance.
-    model <- HestonSLVMCModel(today(), today() + 30, function(t, s) 0.2, hestonProcess(),
-                              bySlotAssignment("HestonSLVMCParams",
-                                               list(qmc = TRUE, timeStepsPerYear = 52,
-                                                    nBins = 5, calibrationPaths = 64)))
+    model <- new(module$HestonSLVMCModel, today(), today() + 30, function(t, s) 0.2,
+                 hestonProcess(), bySlotAssignment("HestonSLVMCParams",
+                                                   list(qmc = TRUE, timeStepsPerYear = 52,
+                                                        nBins = 5, calibrationPaths = 64)))
     for (arguments in list(list(0.1), list(0.1, 100, 1))) {
         condition <- conditionOf(do.call(model$leverageFunction, arguments))
         expect_s3_class(condition, "std::range_error")

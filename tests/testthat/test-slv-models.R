@@ -73,17 +73,18 @@ for (name in names(calibratedModels)) {
         expect_identical(conditionMessage(error), "expecting a single value")
         expect_identical(model$leverageFunction(0.05, 100),
                          newModel(function(t, s) 0.2)$leverageFunction(0.05, 100))
-        expect_identical(class(conditionOf(model$leverageFunction(1:2^31, 100)))[1],
+        # The module's method takes one number; the model's, vectorised in R,
+        # refuses a vector it could not index.
+        native <- moduleModel(name, today() + 30, function(t, s) 0.2)
+        expect_identical(class(conditionOf(native$leverageFunction(1:2^31, 100)))[1],
                          "Rcpp::not_compatible")
+        expect_error(model$leverageFunction(1:2^31, 100), "at most 2147483647 are read at once")
     })
 
     test_that(paste(name, "with an end date on the reference date gives NaN on every call"), {
         localVol <- countingLocalVol()
         # The module's class itself; the R constructor refuses the end date.
-        params <- if (name == "HestonSLVFDMModel") fdmParams(21, 11) else
-            mcParams(calibrationPaths = 256)
-        model <- new(do.call("$", list(skarvelModule(), name)), today(), today(), localVol$f,
-                     fellerProcess(), params)
+        model <- moduleModel(name, today(), localVol$f)
         expect_identical(c(model$leverageFunction(0, 100), model$leverageFunction(0.1, 100)),
                          c(NaN, NaN))
         # the Fokker-Planck model refuses the end date before any R call
