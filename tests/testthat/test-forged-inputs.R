@@ -19,21 +19,26 @@ test_that("a pointer is followed only when it holds a live instance of the class
                                 "HestonSLVFDMModel", PACKAGE = "Skarvel"))
         mcAsFdm <- messageOf(.Call("Skarvel_calibratedLeverageGrid", model$.pointer,
                                    "HestonSLVFDMModel", PACKAGE = "Skarvel"))
-        assign(".pointer", surface$.pointer, envir = as.environment(other))
-        method <- messageOf(other$leverageFunction(0.01, 100))
+        # The module instance behind the model, its pointer replaced.
+        native <- other[["native"]]
+        assign(".pointer", surface$.pointer, envir = as.environment(native))
+        method <- messageOf(native$leverageFunction(0.01, 100))
+        modelMethod <- messageOf(other$leverageFunction(0.01, 100))
         printed <- messageOf(capture.output(print(other)))
         lev <- model$leverageFunction(0.01, 100)
         price <- hestonSLVOptionPricer(strike = 100, maturityDate = Sys.Date() + 30,
                                        hestonProcess = process, leverageFct = model,
                                        xGrid = 40, vGrid = 20)$value
-        list(grid = grid, mcAsFdm = mcAsFdm, method = method, printed = printed,
-             lev = lev, price = price)
+        list(grid = grid, mcAsFdm = mcAsFdm, method = method, modelMethod = modelMethod,
+             printed = printed, lev = lev, price = price)
     })
     expect_identical(outcome$grid, "pointer is not a live HestonSLVFDMModel of this session")
     expect_identical(outcome$mcAsFdm, "pointer is not a live HestonSLVFDMModel of this session")
     notLive <- "the object's .pointer is not a live instance of its class in this session"
     expect_identical(outcome$method, notLive)
-    expect_match(outcome$printed, "is not a live HestonSLVMCModel of this session|not a live instance")
+    gone <- "the model's native object is gone"
+    expect_match(outcome$modelMethod, gone, fixed = TRUE)
+    expect_match(outcome$printed, gone, fixed = TRUE)
     expect_true(is.finite(outcome$lev) && outcome$lev > 0)
     expect_true(is.finite(outcome$price) && outcome$price > 0)
 })
