@@ -102,9 +102,11 @@
 #'                            process, params)
 #' lev <- model$leverageFunction
 #' lev(0.05, 100)
-HestonSLVFDMModel <- function(referenceDate, endDate, localVol, hestonProcess, params) {
+HestonSLVFDMModel <- function(referenceDate, endDate, localVol, hestonProcess, params,
+                              localVolCap = NULL) {
     checkModelArguments("HestonSLVFDMModel", sys.function(), environment())
     if (!missing(localVol)) localVol <- asLocalVolFunction(localVol)
+    prepareCalibration("HestonSLVFDMModel", environment())
     keptModel(newModuleObject("HestonSLVFDMModel", sys.function(), environment()),
               "HestonSLVFDMModel", list(referenceDate = referenceDate, endDate = endDate,
                                         localVol = localVol, hestonProcess = hestonProcess,
@@ -141,9 +143,11 @@ HestonSLVFDMModel <- function(referenceDate, endDate, localVol, hestonProcess, p
 #'                           process, params)
 #' lev <- model$leverageFunction
 #' lev(0.05, 100)
-HestonSLVMCModel <- function(referenceDate, endDate, localVol, hestonProcess, params) {
+HestonSLVMCModel <- function(referenceDate, endDate, localVol, hestonProcess, params,
+                              localVolCap = NULL) {
     checkModelArguments("HestonSLVMCModel", sys.function(), environment())
     if (!missing(localVol)) localVol <- asLocalVolFunction(localVol)
+    prepareCalibration("HestonSLVMCModel", environment())
     keptModel(newModuleObject("HestonSLVMCModel", sys.function(), environment()),
               "HestonSLVMCModel", list(referenceDate = referenceDate, endDate = endDate,
                                        localVol = localVol, hestonProcess = hestonProcess,

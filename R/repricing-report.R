@@ -125,7 +125,7 @@ pricingOf <- function(model, referenceDate, hestonProcess) {
                         leverage = model$localVol, pureLocalVol = TRUE, quotes = NULL,
                         description = "pure local volatility (HestonLocalVolSurface)"))
         }
-        data <- attr(inputs$localVol, "skarvelData")
+        data <- attr(userLocalVol(inputs$localVol), "skarvelData")
         mixing <- if (.hasSlot(process, "mixingFactor")) process@mixingFactor else 1
         return(list(referenceDate = asDate(inputs$referenceDate), hestonProcess = process,
                     leverage = model, pureLocalVol = FALSE, quotes = data$quotes,

@@ -63,14 +63,20 @@
 HestonSLVFDMParams <- function(greensAlgorithm = "Gaussian",
                                transformationType = "Log",
                                fdmSchemeType = "ModifiedCraigSneyd",
-                               xGrid = 101, vGrid = 201, tMaxStepsPerYear = 1000,
-                               tMinStepsPerYear = 30, tStepNumberDecay = 2,
+                               xGrid = NULL, vGrid = 201, tMaxStepsPerYear = NULL,
+                               tMinStepsPerYear = NULL, tStepNumberDecay = 2,
                                predictionCorrectionSteps = 2, x0Density = 0.1,
                                localVolEpsProb = 1e-4,
-                               maxIntegrationIterations = 10000, vLowerEps = 1e-5,
-                               vUpperEps = 1e-5, vMin = 2.5e-6, v0Density = 1,
+                               maxIntegrationIterations = 10000, vLowerEps = NULL,
+                               vUpperEps = NULL, vMin = 2.5e-6, v0Density = 1,
                                vLowerBoundDensity = 0.1, vUpperBoundDensity = 0.9,
                                leverageFctPropEps = 1e-5) {
+    unset <- function(x) if (is.null(x)) NA_real_ else x
+    xGrid <- unset(xGrid)
+    tMaxStepsPerYear <- unset(tMaxStepsPerYear)
+    tMinStepsPerYear <- unset(tMinStepsPerYear)
+    vLowerEps <- unset(vLowerEps)
+    vUpperEps <- unset(vUpperEps)
     new("HestonSLVFDMParams", greensAlgorithm = greensAlgorithm,
         transformationType = transformationType, fdmSchemeType = fdmSchemeType,
         xGrid = xGrid, vGrid = vGrid, tMaxStepsPerYear = tMaxStepsPerYear,
@@ -111,9 +117,11 @@ HestonSLVFDMParams <- function(greensAlgorithm = "Gaussian",
 #' HestonSLVMCParams()
 #' HestonSLVMCParams(qmc = FALSE, calibrationPaths = 2^16)
 HestonSLVMCParams <- function(qmc = TRUE, timeStepsPerYear = 182, nBins = 101,
-                              calibrationPaths = 2^14) {
+                              calibrationPaths = 2^14, mandatoryDates = NULL) {
+    mandatoryDates <- if (is.null(mandatoryDates)) as.Date(NA) else
+        sort(unique(checkDates(mandatoryDates, "mandatoryDates")), na.last = TRUE)
     new("HestonSLVMCParams", qmc = qmc, timeStepsPerYear = timeStepsPerYear,
-        nBins = nBins, calibrationPaths = calibrationPaths)
+        nBins = nBins, calibrationPaths = calibrationPaths, mandatoryDates = mandatoryDates)
 }
 
 # Names the library maps; any other is refused when a model is built.
@@ -126,7 +134,7 @@ nonNegative <- function(x) is.finite(x) && x >= 0
 probability <- function(x) x > 0 && x < 1
 
 setValidity("HestonSLVFDMParams", function(object) {
-    problems <- slotProblems(object, list(
+    problems <- slotProblems(object, Filter(function(rule) !unsetSlot(object, rule$slot), list(
         choiceRule("greensAlgorithm", greensAlgorithms),
         choiceRule("transformationType", transformationTypes),
         choiceRule("fdmSchemeType", fdmSchemes),
@@ -148,8 +156,8 @@ setValidity("HestonSLVFDMParams", function(object) {
         slotRule("v0Density", nonNegative, "be non-negative"),
         slotRule("vLowerBoundDensity", nonNegative, "be non-negative"),
         slotRule("vUpperBoundDensity", nonNegative, "be non-negative"),
-        slotRule("leverageFctPropEps", nonNegative, "be non-negative")))
-    if (isTRUE(problems) && object@tMinStepsPerYear > object@tMaxStepsPerYear) {
+        slotRule("leverageFctPropEps", nonNegative, "be non-negative"))))
+    if (isTRUE(problems) && isTRUE(object@tMinStepsPerYear > object@tMaxStepsPerYear)) {
         problems <- sprintf("slot \"tMinStepsPerYear\" must not exceed slot \"tMaxStepsPerYear\" (%s > %s)",
                             format(object@tMinStepsPerYear), format(object@tMaxStepsPerYear))
     }
@@ -157,12 +165,17 @@ setValidity("HestonSLVFDMParams", function(object) {
 })
 
 setValidity("HestonSLVMCParams", function(object) {
-    slotProblems(object, list(
+    problems <- slotProblems(object, list(
         slotRule("qmc", kind = "flag"),
         countRule("timeStepsPerYear", 1),
         countRule("nBins", 2),
         # No paths at all crash QuantLib's calibration.
         countRule("calibrationPaths", 1)))
+    dates <- if (.hasSlot(object, "mandatoryDates")) object@mandatoryDates
+    if (isTRUE(problems) && !unsetSlot(object, "mandatoryDates") && anyNA(dates)) {
+        problems <- "slot \"mandatoryDates\" must hold dates, not NA (a single NA leaves them to the model)"
+    }
+    problems
 })
 
 setMethod("show", "HestonSLVFDMParams", function(object) {
@@ -177,8 +190,49 @@ setMethod("show", "HestonSLVMCParams", function(object) {
 
 showSlots <- function(object) {
     slots <- slotNames(object)
-    values <- vapply(slots, function(s) paste(format(slot(object, s)), collapse = " "),
-                     character(1))
+    values <- vapply(slots, function(s) {
+        if (unsetSlot(object, s)) {
+            if (s == "mandatoryDates") "chosen by the model: quoted maturities and the first days"
+            else "chosen by the model's horizon"
+        }
+        else paste(format(slot(object, s)), collapse = " ")
+    }, character(1))
     cat(sprintf("  %-*s %s\n", max(nchar(slots)), slots, values), sep = "")
     invisible(object)
 }
+
+# A slot that the model's R constructor fills: its one value is NA.
+unsetSlot <- function(object, name) {
+    .hasSlot(object, name) && length(slot(object, name)) == 1 && is.na(slot(object, name))
+}
+
+# The Fokker-Planck settings whose defaults depend on the horizon, and their
+# values for a calibration over `years` (see HestonSLVFDMParams()).
+fdmHorizonDefaults <- function(years) {
+    list(xGrid = 101, tMaxStepsPerYear = 1000, tMinStepsPerYear = 100,
+         vLowerEps = 1e-5, vUpperEps = 1e-5)
+}
+
+# The settings with their unset slots filled for a calibration over `years`.
+withHorizonDefaults <- function(params, years) {
+    defaults <- fdmHorizonDefaults(years)
+    for (name in names(defaults)) {
+        if (unsetSlot(params, name)) slot(params, name) <- defaults[[name]]
+    }
+    params
+}
+
+# The Monte Carlo settings with unset mandatory dates filled: the quoted
+# maturities of the local volatility (if it has quotes) and every day of the
+# first weeks, up to the end date.
+withMandatoryDates <- function(params, referenceDate, endDate, localVol) {
+    if (!unsetSlot(params, "mandatoryDates")) return(params)
+    quoted <- attr(userLocalVol(localVol), "skarvelData")$quotes$maturity
+    dates <- sort(unique(c(as.Date(quoted), referenceDate + seq_len(mcDailyDays))))
+    params@mandatoryDates <- dates[dates > referenceDate & dates <= endDate]
+    params
+}
+
+# Days from the reference date on which the Monte Carlo calibration steps
+# daily by default.
+mcDailyDays <- 30
