@@ -6,7 +6,8 @@
 # (every second quote, repricingReport()'s defaults). The measurements behind
 # the defaults of HestonSLVFDMParams().
 #
-#     OMP_NUM_THREADS=1 R_LIBS=.lib Rscript bench/slv-fdm-defaults.R [horizon] [cores]
+#     OMP_NUM_THREADS=1 R_LIBS=.lib Rscript bench/slv-fdm-defaults.R [horizon] [cores] \
+#         [candidates] [Heston sets] [mixing factors] [every how many quotes]
 source("bench/index-surface.R")
 
 args <- commandArgs(trailingOnly = TRUE)
@@ -17,7 +18,8 @@ quotes <- indexSurface(today)
 surface <- localVolFromImpliedVols(today, quotes, hestonProcess = indexHeston(quotes))
 end <- today + round(365 * horizon)
 repriced <- quotes[quotes$maturity <= end & quotes$maturity >= today + 30, ]
-repriced <- repriced[seq(1, nrow(repriced), by = 2), ]
+stride <- if (length(args) >= 6) as.integer(args[6]) else 2
+repriced <- repriced[seq(1, nrow(repriced), by = stride), ]
 
 hestonSets <- list(
     index = c(kappa = 2, theta = 0.06, sigma = 0.6, rho = -0.7, v0 = 0.03),
@@ -38,8 +40,17 @@ candidates <- list(
     steps2000to100 = list(tMaxStepsPerYear = 2000, tMinStepsPerYear = 100),
     steps1000to200 = list(tMinStepsPerYear = 200),
     steps1000to100x151 = list(tMinStepsPerYear = 100, xGrid = 151),
-    steps1000to100eps7 = list(tMinStepsPerYear = 100, vLowerEps = 1e-7, vUpperEps = 1e-7))
+    steps1000to100eps7 = list(tMinStepsPerYear = 100, vLowerEps = 1e-7, vUpperEps = 1e-7),
+    steps1000to60 = list(tMinStepsPerYear = 60),
+    steps1000to60eps7 = list(tMinStepsPerYear = 60, vLowerEps = 1e-7, vUpperEps = 1e-7),
+    steps2000to60eps7 = list(tMaxStepsPerYear = 2000, tMinStepsPerYear = 60,
+                             vLowerEps = 1e-7, vUpperEps = 1e-7),
+    steps1000to60eps7v101 = list(tMinStepsPerYear = 60, vGrid = 101, vLowerEps = 1e-7,
+                                 vUpperEps = 1e-7))
+mixings <- c(0.25, 0.5, 0.75)
 if (length(args) >= 3) candidates <- candidates[strsplit(args[3], ",")[[1]]]
+if (length(args) >= 4) hestonSets <- hestonSets[strsplit(args[4], ",")[[1]]]
+if (length(args) >= 5) mixings <- as.numeric(strsplit(args[5], ",")[[1]])
 
 run <- function(job) {
     h <- hestonSets[[job$heston]]
@@ -62,7 +73,7 @@ run <- function(job) {
                withoutVol = sum(is.na(error)))
 }
 
-jobs <- do.call(c, lapply(names(hestonSets), function(heston) do.call(c, lapply(c(0.25, 0.5, 0.75),
+jobs <- do.call(c, lapply(names(hestonSets), function(heston) do.call(c, lapply(mixings,
     function(mixing) lapply(names(candidates), function(candidate)
         list(heston = heston, mixing = mixing, candidate = candidate))))))
 cat(sprintf("horizon %g years, %d quotes repriced; load before: %s\n", horizon, nrow(repriced),

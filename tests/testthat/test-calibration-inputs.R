@@ -94,8 +94,8 @@ test_that("the health warning names a spiking local volatility as the cause", {
 
 test_that("settings left unset are chosen by the horizon, and the model prints those it used", {
     defaults <- HestonSLVFDMParams()
-    expect_true(is.na(defaults@xGrid))
-    expect_output(show(defaults), "xGrid +chosen by the model's horizon")
+    expect_true(is.na(defaults@tMinStepsPerYear))
+    expect_output(show(defaults), "tMinStepsPerYear +chosen by the model's horizon")
     expect_output(show(HestonSLVMCParams()), "mandatoryDates +chosen by the model")
     for (years in c(0.25, 1, 3, 5)) {
         end <- today() + round(365 * years)
@@ -104,9 +104,8 @@ test_that("settings left unset are chosen by the horizon, and the model prints t
         chosen <- Skarvel:::fdmHorizonDefaults(yearFraction(today(), end))
         for (slot in names(chosen)) expect_equal(slot(used, slot), chosen[[slot]])
         expect_true(validObject(used))
-        expect_output(print(model), sprintf("grid %s x 201 \\(spot x variance\\), %s to %s steps",
-                                            format(chosen$xGrid), format(chosen$tMinStepsPerYear),
-                                            format(chosen$tMaxStepsPerYear)))
+        expect_output(print(model), sprintf("grid 101 x 201 \\(spot x variance\\), %s to 1000 steps",
+                                            format(chosen$tMinStepsPerYear)))
     }
     # Slots the user set are kept, and settings made with every slot are
     # handed on as they are.
@@ -114,6 +113,10 @@ test_that("settings left unset are chosen by the horizon, and the model prints t
                                HestonSLVFDMParams(xGrid = 41, tMinStepsPerYear = 20))
     expect_equal(c(modelInputs(model)$params@xGrid, modelInputs(model)$params@tMinStepsPerYear),
                  c(41, 20))
+    # More steps a year over short horizons, fewer (but twice the former 30)
+    # from 2 years on.
+    expect_equal(vapply(c(0.5, 1, 1.5, 2, 5), function(y)
+        Skarvel:::fdmHorizonDefaults(y)$tMinStepsPerYear, numeric(1)), c(100, 100, 80, 60, 60))
     given <- fdmParams()
     expect_identical(modelInputs(HestonSLVFDMModel(today(), today() + 30, 0.2, fellerProcess(),
                                                    given))$params, given)
@@ -131,6 +134,7 @@ test_that("the Monte Carlo calibration's mandatory dates default to the quoted m
                               HestonSLVMCParams(calibrationPaths = 512, mandatoryDates = given))
     expect_equal(modelInputs(model)$params@mandatoryDates, given)
     expect_error(HestonSLVMCParams(mandatoryDates = c(today(), NA)), "mandatoryDates")
+    expect_length(HestonSLVMCParams(mandatoryDates = as.Date(character()))@mandatoryDates, 0)
     # Settings made without the slot keep an empty list through the module.
     expect_length(mcParams()@mandatoryDates, 0)
 })
