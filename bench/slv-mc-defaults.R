@@ -36,7 +36,10 @@ candidates <- list(
     shifted182dates = list(steps = 182, bins = 101, dates = NULL, shifted = TRUE),
     shifted365 = list(steps = 365, bins = 101, dates = none, shifted = TRUE),
     shifted365dates = list(steps = 365, bins = 101, dates = NULL, shifted = TRUE),
-    shifted365dates201 = list(steps = 365, bins = 201, dates = NULL, shifted = TRUE))
+    shifted365dates201 = list(steps = 365, bins = 201, dates = NULL, shifted = TRUE),
+    shifted182dates201 = list(steps = 182, bins = 201, dates = NULL, shifted = TRUE),
+    shifted182dates2p16 = list(steps = 182, bins = 101, dates = NULL, shifted = TRUE,
+                               paths = 2^16))
 if (length(args) >= 3) candidates <- candidates[strsplit(args[3], ",")[[1]]]
 if (length(args) >= 4) hestonSets <- hestonSets[strsplit(args[4], ",")[[1]]]
 
@@ -47,6 +50,8 @@ run <- function(job) {
                              rho = h[["rho"]], v0 = h[["v0"]], mixingFactor = job$mixing)
     candidate <- candidates[[job$candidate]]
     params <- HestonSLVMCParams(timeStepsPerYear = candidate$steps, nBins = candidate$bins,
+                                calibrationPaths = if (is.null(candidate$paths)) 2^14
+                                                   else candidate$paths,
                                 mandatoryDates = candidate$dates)
     started <- proc.time()[["elapsed"]]
     model <- if (candidate$shifted) {
