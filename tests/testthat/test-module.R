@@ -35,8 +35,8 @@ test_that("the library exports its two entry points and registers its .Call rout
     routines <- getDLLRegisteredRoutines(dll)
     expect_setequal(names(routines$.Call),
                     c("Skarvel_andreasenHugeLocalVol", "Skarvel_andreasenHugeValues",
-                      "Skarvel_calibratedLeverageGrid", "Skarvel_setOpenMPThreads",
-                      "Skarvel_setTcpNoDelay"))
+                      "Skarvel_calibratedLeverageGrid", "Skarvel_monteCarloCalibrationTimes",
+                      "Skarvel_setOpenMPThreads", "Skarvel_setTcpNoDelay"))
     expect_length(c(routines$.C, routines$.Fortran, routines$.External), 0)
     expect_true(is.loaded("Skarvel_getQuantLibVersion", PACKAGE = "Skarvel"))
     expect_true(is.loaded("_rcpp_module_boot_HestonSLVModule", PACKAGE = "Skarvel"))
