@@ -157,8 +157,9 @@ HestonSLVFDMParams <- function(greensAlgorithm = "Gaussian",
 #'   The former bias was the same sign at every strike and decayed like
 #'   1/T; the daily steps cost little (about 30 steps more in all), 365
 #'   steps a year (QuantLib's own default) double the time and gain
-#'   nothing once the first month steps daily. `mandatoryDates =
-#'   as.Date(character())` takes none.
+#'   nothing once the first month steps daily; 201 bins or 2^16 paths
+#'   (4 times the time) left the same 1.2 under 1 month and 0.06 to 0.07 mean
+#'   from 1 month on. `mandatoryDates = as.Date(character())` takes none.
 #'
 #' @param qmc `TRUE` for Sobol quasi-random numbers, `FALSE` for
 #'   Mersenne-Twister pseudo-random numbers (both with a fixed seed).

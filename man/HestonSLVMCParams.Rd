@@ -64,7 +64,9 @@ machine), worst case in vol points:\tabular{llll}{
 The former bias was the same sign at every strike and decayed like
 1/T; the daily steps cost little (about 30 steps more in all), 365
 steps a year (QuantLib's own default) double the time and gain
-nothing once the first month steps daily. \code{mandatoryDates = as.Date(character())} takes none.
+nothing once the first month steps daily; 201 bins or 2^16 paths
+(4 times the time) left the same 1.2 under 1 month and 0.06 to 0.07 mean
+from 1 month on. \code{mandatoryDates = as.Date(character())} takes none.
 }
 
 \examples{
