@@ -63,7 +63,12 @@ setClass("HestonSLVFDMParams",
 #' @slot timeStepsPerYear time steps per year of the simulation.
 #' @slot nBins number of spot bins per time step.
 #' @slot calibrationPaths number of simulated paths.
+#' @slot mandatoryDates dates the simulation's time grid keeps besides its
+#'   even steps (none by default); `NA` leaves them to the model's R
+#'   constructor. An object saved before the slot existed has none.
 #' @export
 setClass("HestonSLVMCParams",
          slots = c(qmc = "logical", timeStepsPerYear = "numeric",
-                   nBins = "numeric", calibrationPaths = "numeric"))
+                   nBins = "numeric", calibrationPaths = "numeric",
+                   mandatoryDates = "Date"),
+         prototype = list(mandatoryDates = as.Date(character())))

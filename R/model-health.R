@@ -59,25 +59,46 @@ warnIfUnhealthy <- function(model) {
                 format(first$leverage, digits = 4))
     }
     inputs <- model[["inputs"]]
+    cause <- localVolCause(inputs, first)
     warning(sprintf(paste0("%s: the calibrated leverage %s at time %s, spot %s, the worst). ",
-                           "Its prices are not to be trusted: see ?%s for why ",
-                           "(Feller's condition, the mixing factor, the grid) and what to try"),
+                           "%sIts prices are not to be trusted: see ?%s for why ",
+                           "(%s) and what to try"),
                     inputs$class, what, format(first$time, digits = 4),
-                    format(first$spot, digits = 6), inputs$class),
+                    format(first$spot, digits = 6), cause, inputs$class,
+                    if (nzchar(cause)) "a spiking local volatility, localVolCap"
+                    else "Feller's condition, the mixing factor, the grid"),
             call. = FALSE)
     invisible(TRUE)
 }
 
+# The local volatility is the cause of a leverage out of the band where it
+# alone needs one: where it exceeds the band's top times the volatility of
+# the process (the square root of the larger of v0 and theta). Then a
+# sentence naming it and sqrt(E[v | S]) there (the local volatility over the
+# leverage), else "".
+localVolCause <- function(inputs, point) {
+    process <- inputs$hestonProcess
+    handed <- tryCatch(surfaceValues(inputs$localVol, point$time, point$spot),
+                       error = function(e) NA_real_)
+    given <- tryCatch(surfaceValues(userLocalVol(inputs$localVol), point$time, point$spot),
+                      error = function(e) NA_real_)
+    if (!isTRUE(given > leverageBand[2] * sqrt(max(process@v0, process@theta)))) return("")
+    sprintf(paste0("The local volatility is the cause: it is %s there%s, against ",
+                   "sqrt(E[v | S]) = %s (the local volatility over the leverage). "),
+            format(given, digits = 4),
+            if (isTRUE(handed < given)) sprintf(" (%s as handed to the calibration)",
+                                                 format(handed, digits = 4)) else "",
+            format(handed / point$leverage, digits = 3))
+}
+
 describeLocalVol <- function(f) {
-    data <- attr(f, "skarvelData")
-    if (!is.null(data) && identical(data$kind, "hestonLocalVolSurface")) {
-        return("the local volatility of a HestonLocalVolSurface")
-    }
-    if (!is.null(data) && identical(data$kind, "andreasenHuge")) {
-        return(sprintf("Andreasen-Huge local volatility of %d quotes (%d maturities)",
-                       nrow(data$quotes), length(unique(data$quotes$maturity))))
-    }
-    "an R function of (t, s)"
+    adjusted <- localVolAdjustments(f)
+    data <- attr(userLocalVol(f), "skarvelData")
+    what <- if (!is.null(data) && identical(data$kind, "andreasenHuge")) {
+        sprintf("Andreasen-Huge local volatility of %d quotes (%d maturities)",
+                nrow(data$quotes), length(unique(data$quotes$maturity)))
+    } else "an R function of (t, s)"
+    if (nzchar(adjusted)) sprintf("%s, %s", what, adjusted) else what
 }
 
 printModel <- function(object) {
@@ -120,9 +141,10 @@ printModel <- function(object) {
                         format(params@tMinStepsPerYear), format(params@tMaxStepsPerYear),
                         params@transformationType, params@fdmSchemeType))
         } else {
-            cat(sprintf("  %s paths (%s), %s steps a year, %s bins\n",
+            dates <- if (.hasSlot(params, "mandatoryDates")) params@mandatoryDates
+            cat(sprintf("  %s paths (%s), %s steps a year and %d mandatory dates, %s bins\n",
                         format(params@calibrationPaths), if (params@qmc) "Sobol" else "Mersenne-Twister",
-                        format(params@timeStepsPerYear), format(params@nBins)))
+                        format(params@timeStepsPerYear), sum(!is.na(dates)), format(params@nBins)))
         }
         if (!calibrated) {
             cat("  not calibrated yet\n")

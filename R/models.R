@@ -77,6 +77,17 @@
 #'   * The local volatility itself: `NA`, `NaN` or 0 in a corner of the
 #'     surface gives a leverage of `NaN`. [localVolFromImpliedVols()] gives
 #'     a local volatility that is finite and positive everywhere.
+#'   * A spiking local volatility: between sparse long maturities an
+#'     Andreasen-Huge surface can reach 10 or more (1,000%) in a wing below
+#'     the quotes while it still reprices every quote. The leverage, the
+#'     local volatility over sqrt(E\[v | S\]), then runs into the
+#'     calibration's limits, and the quotes of those maturities reprice
+#'     badly. The warning says so when the local volatility at the worst
+#'     point exceeds 5 times the process's volatility (the square root of the
+#'     larger of v0 and theta), with both values. Cap it: `localVolCap = 3`
+#'     hands the calibration min(local volatility, 3) and warns where the cap
+#'     bites (prices there then carry less than the quoted wing), or add
+#'     quotes at the maturities around the spike.
 #'   * The Monte Carlo calibration ([HestonSLVMCModel()]) stays stable where
 #'     the Fokker-Planck one does not, at the price of noise.
 #'
@@ -93,7 +104,12 @@
 #'   calibrated for its "mixingFactor", which scales the vol of variance.
 #' @param params a [HestonSLVFDMParams-class] object: "xGrid" and "vGrid" at
 #'   least 2, "predictionCorrectionSteps" at least 1; "Log" is the stable
-#'   transformation.
+#'   transformation. Slots left unset by [HestonSLVFDMParams()] are chosen
+#'   by the horizon (see there); the model prints the values it used.
+#' @param localVolCap `NULL` (the default) for the local volatility as it
+#'   is, or a positive number: the calibration is handed the smaller of the
+#'   local volatility and this cap, with a warning naming where the cap bites
+#'   (over the horizon, within 5 standard deviations of the spot).
 #' @return A model object of class c("HestonSLVFDMModel",
 #'   "calibratedSLVModel", "skarvelModel"), with `model$leverageFunction`.
 #' @seealso [HestonSLVMCModel()], [HestonLocalVolSurface()]
@@ -115,9 +131,11 @@
 #'                            process, params)
 #' lev <- model$leverageFunction
 #' lev(0.05, 100)
-HestonSLVFDMModel <- function(referenceDate, endDate, localVol, hestonProcess, params) {
+HestonSLVFDMModel <- function(referenceDate, endDate, localVol, hestonProcess, params,
+                              localVolCap = NULL) {
     checkModelArguments("HestonSLVFDMModel", sys.function(), environment())
     if (!missing(localVol)) localVol <- asLocalVolFunction(localVol)
+    prepareCalibration("HestonSLVFDMModel", environment())
     skarvelModel(newCalibratedModel("HestonSLVFDMModel", sys.function(), environment()),
                  "HestonSLVFDMModel", list(referenceDate = referenceDate, endDate = endDate,
                                            localVol = localVol, hestonProcess = hestonProcess,
@@ -141,7 +159,16 @@ HestonSLVFDMModel <- function(referenceDate, endDate, localVol, hestonProcess, p
 #' @param params a [HestonSLVMCParams-class] object: "qmc" chooses Sobol
 #'   (`TRUE`) or Mersenne-Twister (`FALSE`) numbers; "timeStepsPerYear",
 #'   "nBins" and "calibrationPaths" are counts, their fractions dropped;
-#'   "calibrationPaths" must be at least 1.
+#'   "calibrationPaths" must be at least 1. Mandatory dates left unset by
+#'   [HestonSLVMCParams()] become the quoted maturities of the local
+#'   volatility and every day of the first 30 (see there).
+#' @section The time step: QuantLib's Monte Carlo calibration sets the
+#'   leverage of each node of its time grid from the local volatility at the
+#'   node before: one step late, which shows as a bias of the short quotes'
+#'   repricing, all strikes the same way. This function hands it the local
+#'   volatility read one step of its own grid later, so that each node gets
+#'   its own; the module's class `skarvelModule()$HestonSLVMCModel` hands it
+#'   on as it is, as QuantLib run natively does.
 #' @return A model object of class c("HestonSLVMCModel",
 #'   "calibratedSLVModel", "skarvelModel"), with `model$leverageFunction`.
 #' @seealso [HestonSLVFDMModel()], [HestonLocalVolSurface()]
@@ -156,9 +183,11 @@ HestonSLVFDMModel <- function(referenceDate, endDate, localVol, hestonProcess, p
 #'                           process, params)
 #' lev <- model$leverageFunction
 #' lev(0.05, 100)
-HestonSLVMCModel <- function(referenceDate, endDate, localVol, hestonProcess, params) {
+HestonSLVMCModel <- function(referenceDate, endDate, localVol, hestonProcess, params,
+                              localVolCap = NULL) {
     checkModelArguments("HestonSLVMCModel", sys.function(), environment())
     if (!missing(localVol)) localVol <- asLocalVolFunction(localVol)
+    prepareCalibration("HestonSLVMCModel", environment())
     skarvelModel(newCalibratedModel("HestonSLVMCModel", sys.function(), environment()),
                  "HestonSLVMCModel", list(referenceDate = referenceDate, endDate = endDate,
                                           localVol = localVol, hestonProcess = hestonProcess,

@@ -86,7 +86,10 @@ skarvelModule <- function() {
 # name only the first missing argument.
 suppliedArguments <- function(name, caller, env) {
     stopIfMissing(name, caller, env)
-    unname(mget(names(formals(caller)), envir = env))
+    # Arguments with a default are the R function's own, not the module's.
+    parameters <- formals(caller)
+    required <- vapply(parameters, function(p) identical(p, quote(expr = )), logical(1))
+    unname(mget(names(parameters)[required], envir = env))
 }
 
 # An R error naming the arguments without default that the call of `caller`

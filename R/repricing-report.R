@@ -164,7 +164,7 @@ pricingOf <- function(model, referenceDate, hestonProcess) {
                         description = "pure local volatility (HestonLocalVolSurface)"))
         }
         calibrationOf(object)
-        data <- attr(inputs$localVol, "skarvelData")
+        data <- attr(userLocalVol(inputs$localVol), "skarvelData")
         mixing <- if (.hasSlot(process, "mixingFactor")) process@mixingFactor else 1
         return(list(referenceDate = asDate(inputs$referenceDate), hestonProcess = process,
                     leverage = asLeverageFunction(object), pureLocalVol = FALSE,

@@ -21,6 +21,37 @@
 #' The variance grid matters most; the "Log" variance transformation is the
 #' stable one ("Plain" drifts by several percent within a year).
 #'
+#' @section Over years, near Feller's boundary: "tMinStepsPerYear", left
+#'   unset (`NULL`), is chosen by the model's horizon T in years: 100 steps a
+#'   year up to 1 year, 60 from 2 years on, linear in between (the model
+#'   prints the value it used); the variance grid reaches 1e-7 into each tail
+#'   ("vLowerEps", "vUpperEps"). Chosen by calibrating to the Andreasen-Huge
+#'   local volatility of a steep index-like surface (`bench/index-surface.R`,
+#'   `bench/slv-fdm-defaults.R`) four Heston processes (Feller ratios
+#'   2 kappa theta / sigma^2 from 0.28 to 0.89) at mixing factors 0.25, 0.5
+#'   and 0.75 (scaled Feller ratios 0.49 to 14), and repricing the quotes
+#'   from 1 month on (every second or third one), on a loaded machine:
+#'
+#'   | settings | 1 year: worst mean, max (vol points); time | 3 years: worst mean, max; time |
+#'   |---|---|---|
+#'   | former: 30 to 1,000 steps, tails 1e-5 | 5.3, 37 (a leverage of 50); 1 | 0.10, 0.41; 1 |
+#'   | 100 to 1,000 steps, tails 1e-5 | 0.065, 0.39; 3.5 | |
+#'   | 100 to 1,000 steps, tails 1e-7 | 0.068, 0.18; 3.9 | 0.085, 0.39; 5.9 |
+#'   | 100 to 2,000 steps, tails 1e-5 | 0.066, 0.18; 4.7 | |
+#'   | 200 to 1,000 steps, tails 1e-5 | 0.065, 0.22; 9.0 | |
+#'   | 100 to 1,000 steps, xGrid 151 | 0.12, 2.3; 7.4 | |
+#'   | 60 to 1,000 steps, tails 1e-7 | | 0.085, 0.39; 2.6 |
+#'   | 60 to 1,000 steps, tails 1e-7, vGrid 101 | | 0.19, 0.51; 2.3 |
+#'
+#'   The former 30 steps a year let the leverage diverge within a year near
+#'   the boundary (scaled ratio 1.19: a leverage of 50, 37 vol points off);
+#'   the time steps are what holds it, not the spot grid (151 points did
+#'   worse) nor a coarser variance grid. The time is relative to the former
+#'   settings, whose calibration takes about 84, 146 and 206 time steps over
+#'   1, 3 and 5 years against 211 and about 270 and 390 now. Errors of 0.3 to
+#'   0.4 vol points left at 3 years are the same for every setting tried:
+#'   they are not the calibration's time steps.
+#'
 #' The Fokker-Planck calibration is unstable when the Heston process violates
 #' Feller's condition \eqn{2 \kappa \theta \ge \sigma^2}{2 kappa theta >= sigma^2}
 #' by far: for the benchmark model of [HestonProcess()]
@@ -39,7 +70,8 @@
 #' @param xGrid points of the (log-)spot grid, at least 11.
 #' @param vGrid points of the variance grid, at least 2.
 #' @param tMaxStepsPerYear,tMinStepsPerYear the time steps per year start at
-#'   the maximum and decay towards the minimum.
+#'   the maximum and decay towards the minimum; `tMinStepsPerYear = NULL`
+#'   leaves it to the model's horizon (see below).
 #' @param tStepNumberDecay rate of that decay (non-negative).
 #' @param predictionCorrectionSteps prediction-correction steps per time step
 #'   (at least 1).
@@ -54,7 +86,11 @@
 #'   variance grid around v0 and at its bounds (non-negative).
 #' @param leverageFctPropEps probability below which the leverage function is
 #'   not computed but extrapolated (non-negative).
-#' @return A valid [HestonSLVFDMParams-class] object.
+#' @return A valid [HestonSLVFDMParams-class] object; a slot left to the
+#'   horizon holds `NA` until [HestonSLVFDMModel()] fills it (the module's
+#'   class refuses it unfilled).
+#'   `new("HestonSLVFDMParams", ...)` with every slot given is handed on as
+#'   it is.
 #' @seealso [HestonSLVMCParams()] for the Monte Carlo calibration.
 #' @export
 #' @examples
@@ -64,13 +100,14 @@ HestonSLVFDMParams <- function(greensAlgorithm = "Gaussian",
                                transformationType = "Log",
                                fdmSchemeType = "ModifiedCraigSneyd",
                                xGrid = 101, vGrid = 201, tMaxStepsPerYear = 1000,
-                               tMinStepsPerYear = 30, tStepNumberDecay = 2,
+                               tMinStepsPerYear = NULL, tStepNumberDecay = 2,
                                predictionCorrectionSteps = 2, x0Density = 0.1,
                                localVolEpsProb = 1e-4,
-                               maxIntegrationIterations = 10000, vLowerEps = 1e-5,
-                               vUpperEps = 1e-5, vMin = 2.5e-6, v0Density = 1,
+                               maxIntegrationIterations = 10000, vLowerEps = 1e-7,
+                               vUpperEps = 1e-7, vMin = 2.5e-6, v0Density = 1,
                                vLowerBoundDensity = 0.1, vUpperBoundDensity = 0.9,
                                leverageFctPropEps = 1e-5) {
+    if (is.null(tMinStepsPerYear)) tMinStepsPerYear <- NA_real_
     new("HestonSLVFDMParams", greensAlgorithm = greensAlgorithm,
         transformationType = transformationType, fdmSchemeType = fdmSchemeType,
         xGrid = xGrid, vGrid = vGrid, tMaxStepsPerYear = tMaxStepsPerYear,
@@ -99,11 +136,38 @@ HestonSLVFDMParams <- function(greensAlgorithm = "Gaussian",
 #' stable where Feller's condition fails: 0.08 for the benchmark model of
 #' [HestonProcess()] over 90 days.
 #'
+#' @section The short end: [HestonSLVMCModel()] hands the calibration the
+#'   local volatility one step of its time grid later (QuantLib's calibration
+#'   reads it one step late), and by default ("mandatoryDates" `NULL`) adds
+#'   to the grid the quoted maturities of the local volatility (of
+#'   [localVolFromImpliedVols()]'s Andreasen-Huge surface) and every day of
+#'   the first 30, up to the end date. Measured on the steep index-like
+#'   surface of `bench/index-surface.R` over 1 year, two Heston processes at
+#'   mixing factors 0.25, 0.5 and 0.75 (`bench/slv-mc-defaults.R`, every
+#'   quote under 1 month, every second one from 1 month on, on a loaded
+#'   machine), worst case in vol points:
+#'
+#'   | settings | under 1 month: max | from 1 month: mean, max | time |
+#'   |---|---|---|---|
+#'   | former: 182 steps a year, as QuantLib reads it | 6.0 | 0.52, 1.41 | 1 |
+#'   | 182 steps, read one step later | 2.1 | 0.11, 0.65 | 1.0 |
+#'   | the same and the mandatory dates (default) | 1.2 | 0.074, 0.33 | 1.1 |
+#'   | 365 steps, one step later, the dates | 1.2 | 0.078, 0.35 | 2.4 |
+#'
+#'   The former bias was the same sign at every strike and decayed like
+#'   1/T; the daily steps cost little (about 30 steps more in all), 365
+#'   steps a year (QuantLib's own default) double the time and gain
+#'   nothing once the first month steps daily; 201 bins or 2^16 paths
+#'   (4 times the time) left the same 1.2 under 1 month and 0.06 to 0.07 mean
+#'   from 1 month on. `mandatoryDates = as.Date(character())` takes none.
+#'
 #' @param qmc `TRUE` for Sobol quasi-random numbers, `FALSE` for
 #'   Mersenne-Twister pseudo-random numbers (both with a fixed seed).
 #' @param timeStepsPerYear time steps per year of the simulation (at least 1).
 #' @param nBins spot bins per time step (at least 2).
 #' @param calibrationPaths simulated paths (at least 1).
+#' @param mandatoryDates dates the time grid keeps besides its even steps, or
+#'   `NULL` for the model's choice (see below).
 #' @return A valid [HestonSLVMCParams-class] object.
 #' @seealso [HestonSLVFDMParams()] for the Fokker-Planck calibration.
 #' @export
@@ -111,9 +175,12 @@ HestonSLVFDMParams <- function(greensAlgorithm = "Gaussian",
 #' HestonSLVMCParams()
 #' HestonSLVMCParams(qmc = FALSE, calibrationPaths = 2^16)
 HestonSLVMCParams <- function(qmc = TRUE, timeStepsPerYear = 182, nBins = 101,
-                              calibrationPaths = 2^14) {
+                              calibrationPaths = 2^14, mandatoryDates = NULL) {
+    mandatoryDates <- if (is.null(mandatoryDates)) as.Date(NA) else
+        if (length(mandatoryDates) == 0) as.Date(character()) else
+        sort(unique(checkDates(mandatoryDates, "mandatoryDates")), na.last = TRUE)
     new("HestonSLVMCParams", qmc = qmc, timeStepsPerYear = timeStepsPerYear,
-        nBins = nBins, calibrationPaths = calibrationPaths)
+        nBins = nBins, calibrationPaths = calibrationPaths, mandatoryDates = mandatoryDates)
 }
 
 # Names the library maps; any other is refused when a model is built.
@@ -126,7 +193,7 @@ nonNegative <- function(x) is.finite(x) && x >= 0
 probability <- function(x) x > 0 && x < 1
 
 setValidity("HestonSLVFDMParams", function(object) {
-    problems <- slotProblems(object, list(
+    problems <- slotProblems(object, Filter(function(rule) !unsetSlot(object, rule$slot), list(
         choiceRule("greensAlgorithm", greensAlgorithms),
         choiceRule("transformationType", transformationTypes),
         choiceRule("fdmSchemeType", fdmSchemes),
@@ -148,8 +215,8 @@ setValidity("HestonSLVFDMParams", function(object) {
         slotRule("v0Density", nonNegative, "be non-negative"),
         slotRule("vLowerBoundDensity", nonNegative, "be non-negative"),
         slotRule("vUpperBoundDensity", nonNegative, "be non-negative"),
-        slotRule("leverageFctPropEps", nonNegative, "be non-negative")))
-    if (isTRUE(problems) && object@tMinStepsPerYear > object@tMaxStepsPerYear) {
+        slotRule("leverageFctPropEps", nonNegative, "be non-negative"))))
+    if (isTRUE(problems) && isTRUE(object@tMinStepsPerYear > object@tMaxStepsPerYear)) {
         problems <- sprintf("slot \"tMinStepsPerYear\" must not exceed slot \"tMaxStepsPerYear\" (%s > %s)",
                             format(object@tMinStepsPerYear), format(object@tMaxStepsPerYear))
     }
@@ -157,12 +224,17 @@ setValidity("HestonSLVFDMParams", function(object) {
 })
 
 setValidity("HestonSLVMCParams", function(object) {
-    slotProblems(object, list(
+    problems <- slotProblems(object, list(
         slotRule("qmc", kind = "flag"),
         countRule("timeStepsPerYear", 1),
         countRule("nBins", 2),
         # No paths at all crash QuantLib's calibration.
         countRule("calibrationPaths", 1)))
+    dates <- if (.hasSlot(object, "mandatoryDates")) object@mandatoryDates
+    if (isTRUE(problems) && !unsetSlot(object, "mandatoryDates") && anyNA(dates)) {
+        problems <- "slot \"mandatoryDates\" must hold dates, not NA (a single NA leaves them to the model)"
+    }
+    problems
 })
 
 setMethod("show", "HestonSLVFDMParams", function(object) {
@@ -177,8 +249,48 @@ setMethod("show", "HestonSLVMCParams", function(object) {
 
 showSlots <- function(object) {
     slots <- slotNames(object)
-    values <- vapply(slots, function(s) paste(format(slot(object, s)), collapse = " "),
-                     character(1))
+    values <- vapply(slots, function(s) {
+        if (unsetSlot(object, s)) {
+            if (s == "mandatoryDates") "chosen by the model: quoted maturities and the first days"
+            else "chosen by the model's horizon"
+        }
+        else paste(format(slot(object, s)), collapse = " ")
+    }, character(1))
     cat(sprintf("  %-*s %s\n", max(nchar(slots)), slots, values), sep = "")
     invisible(object)
 }
+
+# A slot that the model's R constructor fills: its one value is NA.
+unsetSlot <- function(object, name) {
+    .hasSlot(object, name) && length(slot(object, name)) == 1 && is.na(slot(object, name))
+}
+
+# The Fokker-Planck settings whose defaults depend on the horizon, and their
+# values for a calibration over `years` (see HestonSLVFDMParams()).
+fdmHorizonDefaults <- function(years) {
+    list(tMinStepsPerYear = round(min(100, max(60, 140 - 40 * years))))
+}
+
+# The settings with their unset slots filled for a calibration over `years`.
+withHorizonDefaults <- function(params, years) {
+    defaults <- fdmHorizonDefaults(years)
+    for (name in names(defaults)) {
+        if (unsetSlot(params, name)) slot(params, name) <- defaults[[name]]
+    }
+    params
+}
+
+# The Monte Carlo settings with unset mandatory dates filled: the quoted
+# maturities of the local volatility (if it has quotes) and every day of the
+# first weeks, up to the end date.
+withMandatoryDates <- function(params, referenceDate, endDate, localVol) {
+    if (!unsetSlot(params, "mandatoryDates")) return(params)
+    quoted <- attr(userLocalVol(localVol), "skarvelData")$quotes$maturity
+    dates <- sort(unique(c(as.Date(quoted), referenceDate + seq_len(mcDailyDays))))
+    params@mandatoryDates <- dates[dates > referenceDate & dates <= endDate]
+    params
+}
+
+# Days from the reference date on which the Monte Carlo calibration steps
+# daily by default.
+mcDailyDays <- 30

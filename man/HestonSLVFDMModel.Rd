@@ -4,7 +4,14 @@
 \alias{HestonSLVFDMModel}
 \title{Leverage function calibrated by Fokker-Planck finite differences}
 \usage{
-HestonSLVFDMModel(referenceDate, endDate, localVol, hestonProcess, params)
+HestonSLVFDMModel(
+  referenceDate,
+  endDate,
+  localVol,
+  hestonProcess,
+  params,
+  localVolCap = NULL
+)
 }
 \arguments{
 \item{referenceDate}{valuation date (a \code{Date}, a \code{POSIXct} or an ISO string
@@ -24,7 +31,13 @@ calibrated for its "mixingFactor", which scales the vol of variance.}
 
 \item{params}{a \linkS4class{HestonSLVFDMParams} object: "xGrid" and "vGrid" at
 least 2, "predictionCorrectionSteps" at least 1; "Log" is the stable
-transformation.}
+transformation. Slots left unset by \code{\link[=HestonSLVFDMParams]{HestonSLVFDMParams()}} are chosen
+by the horizon (see there); the model prints the values it used.}
+
+\item{localVolCap}{\code{NULL} (the default) for the local volatility as it
+is, or a positive number: the calibration is handed the smaller of the
+local volatility and this cap, with a warning naming where the cap bites
+(over the horizon, within 5 standard deviations of the spot).}
 }
 \value{
 A model object of class c("HestonSLVFDMModel",
@@ -111,6 +124,17 @@ keep the "Log" transformation, and raise "tMaxStepsPerYear".
 \item The local volatility itself: \code{NA}, \code{NaN} or 0 in a corner of the
 surface gives a leverage of \code{NaN}. \code{\link[=localVolFromImpliedVols]{localVolFromImpliedVols()}} gives
 a local volatility that is finite and positive everywhere.
+\item A spiking local volatility: between sparse long maturities an
+Andreasen-Huge surface can reach 10 or more (1,000\%) in a wing below
+the quotes while it still reprices every quote. The leverage, the
+local volatility over sqrt(E[v | S]), then runs into the
+calibration's limits, and the quotes of those maturities reprice
+badly. The warning says so when the local volatility at the worst
+point exceeds 5 times the process's volatility (the square root of the
+larger of v0 and theta), with both values. Cap it: \code{localVolCap = 3}
+hands the calibration min(local volatility, 3) and warns where the cap
+bites (prices there then carry less than the quoted wing), or add
+quotes at the maturities around the spike.
 \item The Monte Carlo calibration (\code{\link[=HestonSLVMCModel]{HestonSLVMCModel()}}) stays stable where
 the Fokker-Planck one does not, at the price of noise.
 }

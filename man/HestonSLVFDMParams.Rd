@@ -11,14 +11,14 @@ HestonSLVFDMParams(
   xGrid = 101,
   vGrid = 201,
   tMaxStepsPerYear = 1000,
-  tMinStepsPerYear = 30,
+  tMinStepsPerYear = NULL,
   tStepNumberDecay = 2,
   predictionCorrectionSteps = 2,
   x0Density = 0.1,
   localVolEpsProb = 1e-04,
   maxIntegrationIterations = 10000,
-  vLowerEps = 1e-05,
-  vUpperEps = 1e-05,
+  vLowerEps = 1e-07,
+  vUpperEps = 1e-07,
   vMin = 2.5e-06,
   v0Density = 1,
   vLowerBoundDensity = 0.1,
@@ -42,7 +42,8 @@ HestonSLVFDMParams(
 \item{vGrid}{points of the variance grid, at least 2.}
 
 \item{tMaxStepsPerYear, tMinStepsPerYear}{the time steps per year start at
-the maximum and decay towards the minimum.}
+the maximum and decay towards the minimum; \code{tMinStepsPerYear = NULL}
+leaves it to the model's horizon (see below).}
 
 \item{tStepNumberDecay}{rate of that decay (non-negative).}
 
@@ -68,7 +69,11 @@ variance grid around v0 and at its bounds (non-negative).}
 not computed but extrapolated (non-negative).}
 }
 \value{
-A valid \linkS4class{HestonSLVFDMParams} object.
+A valid \linkS4class{HestonSLVFDMParams} object; a slot left to the
+horizon holds \code{NA} until \code{\link[=HestonSLVFDMModel]{HestonSLVFDMModel()}} fills it (the module's
+class refuses it unfilled).
+\code{new("HestonSLVFDMParams", ...)} with every slot given is handed on as
+it is.
 }
 \description{
 Creates a \linkS4class{HestonSLVFDMParams} object: the numerical settings with
@@ -92,6 +97,38 @@ core (\code{bench/calibration-defaults.R}):\tabular{lll}{
 
 The variance grid matters most; the "Log" variance transformation is the
 stable one ("Plain" drifts by several percent within a year).
+}
+\section{Over years, near Feller's boundary}{
+ "tMinStepsPerYear", left
+unset (\code{NULL}), is chosen by the model's horizon T in years: 100 steps a
+year up to 1 year, 60 from 2 years on, linear in between (the model
+prints the value it used); the variance grid reaches 1e-7 into each tail
+("vLowerEps", "vUpperEps"). Chosen by calibrating to the Andreasen-Huge
+local volatility of a steep index-like surface (\code{bench/index-surface.R},
+\code{bench/slv-fdm-defaults.R}) four Heston processes (Feller ratios
+2 kappa theta / sigma^2 from 0.28 to 0.89) at mixing factors 0.25, 0.5
+and 0.75 (scaled Feller ratios 0.49 to 14), and repricing the quotes
+from 1 month on (every second or third one), on a loaded machine:\tabular{lll}{
+   settings \tab 1 year: worst mean, max (vol points); time \tab 3 years: worst mean, max; time \cr
+   former: 30 to 1,000 steps, tails 1e-5 \tab 5.3, 37 (a leverage of 50); 1 \tab 0.10, 0.41; 1 \cr
+   100 to 1,000 steps, tails 1e-5 \tab 0.065, 0.39; 3.5 \tab  \cr
+   100 to 1,000 steps, tails 1e-7 \tab 0.068, 0.18; 3.9 \tab 0.085, 0.39; 5.9 \cr
+   100 to 2,000 steps, tails 1e-5 \tab 0.066, 0.18; 4.7 \tab  \cr
+   200 to 1,000 steps, tails 1e-5 \tab 0.065, 0.22; 9.0 \tab  \cr
+   100 to 1,000 steps, xGrid 151 \tab 0.12, 2.3; 7.4 \tab  \cr
+   60 to 1,000 steps, tails 1e-7 \tab  \tab 0.085, 0.39; 2.6 \cr
+   60 to 1,000 steps, tails 1e-7, vGrid 101 \tab  \tab 0.19, 0.51; 2.3 \cr
+}
+
+
+The former 30 steps a year let the leverage diverge within a year near
+the boundary (scaled ratio 1.19: a leverage of 50, 37 vol points off);
+the time steps are what holds it, not the spot grid (151 points did
+worse) nor a coarser variance grid. The time is relative to the former
+settings, whose calibration takes about 84, 146 and 206 time steps over
+1, 3 and 5 years against 211 and about 270 and 390 now. Errors of 0.3 to
+0.4 vol points left at 3 years are the same for every setting tried:
+they are not the calibration's time steps.
 
 The Fokker-Planck calibration is unstable when the Heston process violates
 Feller's condition \eqn{2 \kappa \theta \ge \sigma^2}{2 kappa theta >= sigma^2}
@@ -101,6 +138,7 @@ still gives an error of 0.022, but a 201 x 201 grid gives a leverage off
 by 10. Check the leverage of such a model (with \code{\link[=plotLeverage]{plotLeverage()}}) or
 calibrate it by Monte Carlo (\code{\link[=HestonSLVMCParams]{HestonSLVMCParams()}}).
 }
+
 \examples{
 HestonSLVFDMParams()
 HestonSLVFDMParams(xGrid = 301, vGrid = 601)

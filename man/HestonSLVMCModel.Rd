@@ -4,7 +4,14 @@
 \alias{HestonSLVMCModel}
 \title{Leverage function calibrated by Monte Carlo simulation}
 \usage{
-HestonSLVMCModel(referenceDate, endDate, localVol, hestonProcess, params)
+HestonSLVMCModel(
+  referenceDate,
+  endDate,
+  localVol,
+  hestonProcess,
+  params,
+  localVolCap = NULL
+)
 }
 \arguments{
 \item{referenceDate}{valuation date (a \code{Date}, a \code{POSIXct} or an ISO string
@@ -25,7 +32,14 @@ calibrated for its "mixingFactor", which scales the vol of variance.}
 \item{params}{a \linkS4class{HestonSLVMCParams} object: "qmc" chooses Sobol
 (\code{TRUE}) or Mersenne-Twister (\code{FALSE}) numbers; "timeStepsPerYear",
 "nBins" and "calibrationPaths" are counts, their fractions dropped;
-"calibrationPaths" must be at least 1.}
+"calibrationPaths" must be at least 1. Mandatory dates left unset by
+\code{\link[=HestonSLVMCParams]{HestonSLVMCParams()}} become the quoted maturities of the local
+volatility and every day of the first 30 (see there).}
+
+\item{localVolCap}{\code{NULL} (the default) for the local volatility as it
+is, or a positive number: the calibration is handed the smaller of the
+local volatility and this cap, with a warning naming where the cap bites
+(over the horizon, within 5 standard deviations of the spot).}
 }
 \value{
 A model object of class c("HestonSLVMCModel",
@@ -44,6 +58,16 @@ leverage functions. Laziness, failures, extrapolation, the vectorised
 leverage and its market, lifetime, saving, printing and the warning of a
 calibration gone wrong are as for \code{\link[=HestonSLVFDMModel]{HestonSLVFDMModel()}}.
 }
+\section{The time step}{
+ QuantLib's Monte Carlo calibration sets the
+leverage of each node of its time grid from the local volatility at the
+node before: one step late, which shows as a bias of the short quotes'
+repricing, all strikes the same way. This function hands it the local
+volatility read one step of its own grid later, so that each node gets
+its own; the module's class \code{skarvelModule()$HestonSLVMCModel} hands it
+on as it is, as QuantLib run natively does.
+}
+
 \examples{
 process <- new("HestonProcess", r = function(t) 0.02, q = function(t) 0,
                spot = 100, kappa = 1, theta = 0.04, sigma = 0.3,

@@ -18,5 +18,9 @@ Mersenne-Twister pseudo-random numbers.}
 \item{\code{nBins}}{number of spot bins per time step.}
 
 \item{\code{calibrationPaths}}{number of simulated paths.}
+
+\item{\code{mandatoryDates}}{dates the simulation's time grid keeps besides its
+even steps (none by default); \code{NA} leaves them to the model's R
+constructor. An object saved before the slot existed has none.}
 }}
 

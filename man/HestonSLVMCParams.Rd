@@ -8,7 +8,8 @@ HestonSLVMCParams(
   qmc = TRUE,
   timeStepsPerYear = 182,
   nBins = 101,
-  calibrationPaths = 2^14
+  calibrationPaths = 2^14,
+  mandatoryDates = NULL
 )
 }
 \arguments{
@@ -20,6 +21,9 @@ Mersenne-Twister pseudo-random numbers (both with a fixed seed).}
 \item{nBins}{spot bins per time step (at least 2).}
 
 \item{calibrationPaths}{simulated paths (at least 1).}
+
+\item{mandatoryDates}{dates the time grid keeps besides its even steps, or
+\code{NULL} for the model's choice (see below).}
 }
 \value{
 A valid \linkS4class{HestonSLVMCParams} object.
@@ -38,6 +42,33 @@ time for an error of 0.036 and 0.045. The Monte Carlo calibration stays
 stable where Feller's condition fails: 0.08 for the benchmark model of
 \code{\link[=HestonProcess]{HestonProcess()}} over 90 days.
 }
+\section{The short end}{
+ \code{\link[=HestonSLVMCModel]{HestonSLVMCModel()}} hands the calibration the
+local volatility one step of its time grid later (QuantLib's calibration
+reads it one step late), and by default ("mandatoryDates" \code{NULL}) adds
+to the grid the quoted maturities of the local volatility (of
+\code{\link[=localVolFromImpliedVols]{localVolFromImpliedVols()}}'s Andreasen-Huge surface) and every day of
+the first 30, up to the end date. Measured on the steep index-like
+surface of \code{bench/index-surface.R} over 1 year, two Heston processes at
+mixing factors 0.25, 0.5 and 0.75 (\code{bench/slv-mc-defaults.R}, every
+quote under 1 month, every second one from 1 month on, on a loaded
+machine), worst case in vol points:\tabular{llll}{
+   settings \tab under 1 month: max \tab from 1 month: mean, max \tab time \cr
+   former: 182 steps a year, as QuantLib reads it \tab 6.0 \tab 0.52, 1.41 \tab 1 \cr
+   182 steps, read one step later \tab 2.1 \tab 0.11, 0.65 \tab 1.0 \cr
+   the same and the mandatory dates (default) \tab 1.2 \tab 0.074, 0.33 \tab 1.1 \cr
+   365 steps, one step later, the dates \tab 1.2 \tab 0.078, 0.35 \tab 2.4 \cr
+}
+
+
+The former bias was the same sign at every strike and decayed like
+1/T; the daily steps cost little (about 30 steps more in all), 365
+steps a year (QuantLib's own default) double the time and gain
+nothing once the first month steps daily; 201 bins or 2^16 paths
+(4 times the time) left the same 1.2 under 1 month and 0.06 to 0.07 mean
+from 1 month on. \code{mandatoryDates = as.Date(character())} takes none.
+}
+
 \examples{
 HestonSLVMCParams()
 HestonSLVMCParams(qmc = FALSE, calibrationPaths = 2^16)

@@ -204,8 +204,8 @@ extern "C" SEXP Skarvel_andreasenHugeLocalVol(SEXP data) {
     return Rcpp::List::create(
         Rcpp::Named("pointer") = static_cast<SEXP>(pointer),
         Rcpp::Named("maxError") = error.first, Rcpp::Named("meanError") = error.second,
-        Rcpp::Named("minStrike") = (*surface)->minStrike(),
-        Rcpp::Named("maxStrike") = (*surface)->maxStrike(),
+        Rcpp::Named("minStrike") = (*surface)->gridMinStrike(),
+        Rcpp::Named("maxStrike") = (*surface)->gridMaxStrike(),
         Rcpp::Named("lastTime") = (*surface)->lastQuotedTime());
     END_RCPP
 }

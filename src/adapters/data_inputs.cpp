@@ -2,6 +2,7 @@
 #include "adapters/andreasen_huge_routines.hpp"
 #include "interop/data_list.hpp"
 #include "adapters/instance_registry.hpp"
+#include "market/adjusted_local_vol_surfaces.hpp"
 #include "market/data_term_structures.hpp"
 #include "market/edge_value_local_vol_surface.hpp"
 #include "adapters/rfunction_term_structures.hpp"
@@ -215,6 +216,45 @@ namespace skarvel {
             }
         }
 
+        // The surface of the function in the element "surface", native or
+        // called back as any local volatility.
+        ext::shared_ptr<QuantLib::LocalVolTermStructure>
+        innerSurface(const QuantLib::Date& referenceDate, const DataInput& data,
+                     const std::string& role) {
+            SEXP f = data.element("surface");
+            if (TYPEOF(f) != CLOSXP)
+                return {};
+            return localVolSurface(referenceDate, Rcpp::Function(f), role);
+        }
+
+        // A capped surface: "surface", a function, and "cap", a positive number.
+        ext::shared_ptr<QuantLib::LocalVolTermStructure>
+        cappedSurface(const QuantLib::Date& referenceDate, const DataInput& data,
+                      const std::string& role) {
+            double cap;
+            if (!data.number("cap", cap) || !(cap > 0))
+                return {};
+            auto surface = innerSurface(referenceDate, data, role);
+            if (!surface)
+                return {};
+            return ext::make_shared<CappedLocalVolSurface>(std::move(surface), cap);
+        }
+
+        // A surface read one step later: "surface", a function, and "times",
+        // the increasing nodes of the time grid (two or more).
+        ext::shared_ptr<QuantLib::LocalVolTermStructure>
+        stepAheadSurface(const QuantLib::Date& referenceDate, const DataInput& data,
+                         const std::string& role) {
+            std::vector<double> times;
+            if (!data.nodes("times", times, 2))
+                return {};
+            auto surface = innerSurface(referenceDate, data, role);
+            if (!surface)
+                return {};
+            return ext::make_shared<StepAheadLocalVolSurface>(std::move(surface),
+                                                              std::move(times));
+        }
+
         const Kind<QuantLib::YieldTermStructure> curveKinds[] = {
             {"flatRate", &flatRateCurve},
             {"zeroCurve", &zeroRateTableCurve},
@@ -227,6 +267,8 @@ namespace skarvel {
             {hestonLocalVolSurfaceKind, &instanceSurface<hestonLocalVolSurfaceKind>},
             {"andreasenHuge", &andreasenHugeSurface},
             {savedLeverageKind, &savedLeverage},
+            {"cappedSurface", &cappedSurface},
+            {"stepAheadSurface", &stepAheadSurface},
         };
 
         // The native term structure of f's data, or null when f carries no

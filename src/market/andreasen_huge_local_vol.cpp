@@ -4,7 +4,6 @@
 #include <ql/instruments/vanillaoption.hpp>
 #include <ql/quotes/simplequote.hpp>
 #include <ql/termstructures/volatility/equityfx/andreasenhugevolatilityadapter.hpp>
-#include <ql/time/calendars/nullcalendar.hpp>
 #include <algorithm>
 #include <limits>
 
@@ -36,9 +35,7 @@ namespace skarvel {
         const QuantLib::Handle<QuantLib::YieldTermStructure>& riskFreeRate,
         const QuantLib::Handle<QuantLib::YieldTermStructure>& dividendYield,
         const AndreasenHugeSettings& settings)
-    : QuantLib::LocalVolTermStructure(riskFreeRate->referenceDate(),
-                                      QuantLib::NullCalendar(), QuantLib::Following,
-                                      riskFreeRate->dayCounter()),
+    : FullRangeLocalVolTermStructure(riskFreeRate->referenceDate()),
       interpolation_(QuantLib::ext::make_shared<QuantLib::AndreasenHugeVolatilityInterpl>(
           calibrationSet(quotes), spot, riskFreeRate, dividendYield,
           settings.interpolation, settings.calibration, settings.nGridPoints)),
@@ -48,15 +45,11 @@ namespace skarvel {
         interpolation_->calibrationError();
     }
 
-    QuantLib::Date AndreasenHugeLocalVolSurface::maxDate() const {
-        return QuantLib::Date::maxDate();
-    }
-
-    QuantLib::Real AndreasenHugeLocalVolSurface::minStrike() const {
+    QuantLib::Real AndreasenHugeLocalVolSurface::gridMinStrike() const {
         return interpolation_->minStrike();
     }
 
-    QuantLib::Real AndreasenHugeLocalVolSurface::maxStrike() const {
+    QuantLib::Real AndreasenHugeLocalVolSurface::gridMaxStrike() const {
         return interpolation_->maxStrike();
     }
 
@@ -69,7 +62,7 @@ namespace skarvel {
     }
 
     QuantLib::Real AndreasenHugeLocalVolSurface::heldStrike(QuantLib::Real s) const {
-        return std::max(minStrike(), std::min(maxStrike(), s));
+        return std::max(gridMinStrike(), std::min(gridMaxStrike(), s));
     }
 
     QuantLib::Volatility AndreasenHugeLocalVolSurface::localVolImpl(QuantLib::Time t,

@@ -5,9 +5,9 @@
 #ifndef skarvel_market_andreasen_huge_local_vol_hpp
 #define skarvel_market_andreasen_huge_local_vol_hpp
 
+#include "market/full_range_local_vol.hpp"
 #include "market/shared_ptr.hpp"
 #include <ql/termstructures/volatility/equityfx/andreasenhugevolatilityinterpl.hpp>
-#include <ql/termstructures/volatility/equityfx/localvoltermstructure.hpp>
 #include <ql/termstructures/yieldtermstructure.hpp>
 #include <vector>
 
@@ -35,10 +35,11 @@ namespace skarvel {
 
     //! The calibrated local volatility. Its values are defined for every
     //! time and spot: held at the last quoted maturity beyond it and at the
-    //! edges of the calibration's strike range beyond them. The range it
-    //! reports is that strike range, so finite-difference operators, which
-    //! clamp spots to it, see the values every other caller sees.
-    class AndreasenHugeLocalVolSurface : public QuantLib::LocalVolTermStructure {
+    //! edges of the calibration's strike grid beyond them. Its range is the
+    //! full one of the package's surfaces: the Fokker-Planck calibration
+    //! reads it without extrapolation on a spot grid that widens with the
+    //! horizon far beyond the strike grid.
+    class AndreasenHugeLocalVolSurface : public FullRangeLocalVolTermStructure {
       public:
         AndreasenHugeLocalVolSurface(
             const std::vector<ImpliedVolQuote>& quotes,
@@ -47,9 +48,9 @@ namespace skarvel {
             const QuantLib::Handle<QuantLib::YieldTermStructure>& dividendYield,
             const AndreasenHugeSettings& settings);
 
-        QuantLib::Date maxDate() const override;
-        QuantLib::Real minStrike() const override;
-        QuantLib::Real maxStrike() const override;
+        //! The strike grid of the calibration, beyond which values are held.
+        QuantLib::Real gridMinStrike() const;
+        QuantLib::Real gridMaxStrike() const;
 
         //! The last quoted maturity as a time.
         QuantLib::Time lastQuotedTime() const;

@@ -2,6 +2,8 @@
 #include "market/input_error.hpp"
 #include <ql/models/marketmodels/browniangenerators/mtbrowniangenerator.hpp>
 #include <ql/models/marketmodels/browniangenerators/sobolbrowniangenerator.hpp>
+#include <ql/timegrid.hpp>
+#include <algorithm>
 
 namespace skarvel {
 
@@ -25,6 +27,19 @@ namespace skarvel {
                         "calibration needs a simulated path");
     }
 
+    std::vector<QuantLib::Time>
+    monteCarloCalibrationTimes(QuantLib::Time endTime, QuantLib::Size timeStepsPerYear,
+                               const std::vector<QuantLib::Time>& mandatoryTimes) {
+        // HestonSLVMCModel's own construction: the mandatory times, then the
+        // end, with at least two steps.
+        std::vector<QuantLib::Time> times(mandatoryTimes);
+        times.push_back(endTime);
+        const QuantLib::TimeGrid grid(
+            times.begin(), times.end(),
+            std::max(QuantLib::Size(2), QuantLib::Size(endTime * timeStepsPerYear)));
+        return {grid.begin(), grid.end()};
+    }
+
     std::unique_ptr<QuantLib::HestonSLVMCModel>
     monteCarloCalibrationModel(const SLVCalibrationMarket& market,
                                const QuantLib::Date& endDate,
@@ -32,6 +47,6 @@ namespace skarvel {
         return std::make_unique<QuantLib::HestonSLVMCModel>(
             market.localVol, market.hestonModel, brownianGenerators(settings.qmc), endDate,
             settings.timeStepsPerYear, settings.nBins, settings.calibrationPaths,
-            std::vector<QuantLib::Date>(), market.mixingFactor);
+            settings.mandatoryDates, market.mixingFactor);
     }
 }

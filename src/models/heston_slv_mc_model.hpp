@@ -7,6 +7,7 @@
 #include "models/slv_calibration.hpp"
 #include <ql/experimental/models/hestonslvmcmodel.hpp>
 #include <memory>
+#include <vector>
 
 namespace skarvel {
 
@@ -14,7 +15,16 @@ namespace skarvel {
     struct MonteCarloCalibrationSettings {
         bool qmc; //!< Sobol numbers, else Mersenne-Twister
         QuantLib::Size timeStepsPerYear, nBins, calibrationPaths;
+        std::vector<QuantLib::Date> mandatoryDates; //!< nodes of the time grid
     };
+
+    //! The nodes of the time grid the calibration simulates on, as QuantLib
+    //! builds it from the end and mandatory times (year fractions) and the
+    //! steps a year: the end and mandatory times and, between them, steps as
+    //! even as the count allows.
+    std::vector<QuantLib::Time>
+    monteCarloCalibrationTimes(QuantLib::Time endTime, QuantLib::Size timeStepsPerYear,
+                               const std::vector<QuantLib::Time>& mandatoryTimes);
 
     //! Refuses the settings that crash QuantLib's calibration.
     void checkMonteCarloSettings(const MonteCarloCalibrationSettings& settings);

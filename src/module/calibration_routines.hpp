@@ -1,6 +1,7 @@
 // .Call routines of the calibrated models as the package's R side uses them:
-// calibrating with the refusal's message handed back, and reading a saved
-// leverage.
+// calibrating with the refusal's message handed back, reading a saved
+// leverage, and what the R side needs to know of a calibration before it
+// runs.
 
 #ifndef skarvel_module_calibration_routines_hpp
 #define skarvel_module_calibration_routines_hpp
@@ -18,6 +19,12 @@ extern "C" {
     //! The leverage of a saved grid ("savedLeverage" data, as
     //! adapters/data_inputs.hpp reads it) at the pairs (t[i], s[i]).
     SEXP Skarvel_savedLeverageValues(SEXP data, SEXP t, SEXP s);
+
+    //! The nodes (year fractions) of the time grid of the Monte Carlo
+    //! calibration from `referenceDate` to `endDate` at `timeStepsPerYear`
+    //! with `mandatoryDates` (dates as R's day counts).
+    SEXP Skarvel_monteCarloCalibrationTimes(SEXP referenceDate, SEXP endDate,
+                                            SEXP timeStepsPerYear, SEXP mandatoryDates);
 }
 
 #endif

@@ -46,6 +46,20 @@ namespace skarvel {
                     scheme};
         }
 
+        // The optional slot "mandatoryDates": none without the slot, or when
+        // it holds the single NA of a HestonSLVMCParams() whose dates the R
+        // constructor chooses.
+        std::vector<QuantLib::Date> mandatoryDates(const Rcpp::S4& params) {
+            SEXP value = slotValue(params, "mandatoryDates");
+            std::vector<QuantLib::Date> dates;
+            if (value == R_UnboundValue ||
+                (Rf_xlength(value) == 1 && ISNAN(scalarAsDouble(value))))
+                return dates;
+            for (double days : Rcpp::NumericVector(value))
+                dates.push_back(Rcpp::as<QuantLib::Date>(Rcpp::wrap(days)));
+            return dates;
+        }
+
         MonteCarloCalibrationSettings monteCarloSettings(const Rcpp::S4& params) {
             if (!isOfClass(params, "HestonSLVMCParams"))
                 Rcpp::stop("Last parameter needs to be of type HestonSLVMCParams");
@@ -55,7 +69,7 @@ namespace skarvel {
             const QuantLib::Size nBins = readSlot<unsigned int>(params, "nBins");
             const QuantLib::Size calibrationPaths =
                 readSlot<unsigned int>(params, "calibrationPaths");
-            return {qmc, timeStepsPerYear, nBins, calibrationPaths};
+            return {qmc, timeStepsPerYear, nBins, calibrationPaths, mandatoryDates(params)};
         }
     }
 

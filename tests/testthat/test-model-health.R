@@ -55,7 +55,7 @@ test_that("the models print what they were built from", {
                               mcParams())
     expect_output(print(model), paste0("HestonSLVMCModel.*Monte Carlo.*Andreasen-Huge local ",
                                        "volatility of 26 quotes \\(2 maturities\\).*2048 paths ",
-                                       "\\(Sobol\\), 100 steps a year, 21 bins.*not calibrated"))
+                                       "\\(Sobol\\), 100 steps a year and 0 mandatory dates, 21 bins.*not calibrated"))
     expect_output(print(summary(model)), "not calibrated yet")
     expect_output(print(fellerLocalVol30()),
                   "HestonLocalVolSurface: the local volatility of a Heston model")

@@ -97,7 +97,7 @@ for (name in names(calibratedModels)) {
 
     test_that(paste(name, "R constructor refuses missing arguments"), {
         expect_error(get(name)(today(), today() + 30, function(t, s) 0.2, fellerProcess()),
-                     paste0(name, "\\(\\) takes 5 arguments; missing: params"))
+                     paste0(name, "\\(\\) takes 6 arguments; missing: params"))
     })
 
     test_that(paste(name, "is freed by the garbage collector, and with it its R functions"), {

@@ -1,0 +1,118 @@
+# What the R constructors of the calibrated models hand the library besides
+# what the user gave: the settings a user left to be chosen by horizon, the
+# local volatility capped where the user asks, and, for the Monte Carlo
+# calibration, the local volatility read one time step later.
+
+# Called once by each R constructor of a calibrated model, in its frame
+# `env`, after the dates are checked: replaces `params` and `localVol` there
+# by what the library is to calibrate with. Settings of another class, or
+# invalid ones, are left for the library to refuse.
+prepareCalibration <- function(name, env) {
+    params <- env$params
+    localVol <- env$localVol
+    horizon <- yearFraction(env$referenceDate, env$endDate)
+    cap <- env$localVolCap
+    if (!is.null(cap)) {
+        if (!is.numeric(cap) || length(cap) != 1 || !positive(cap)) {
+            stop("localVolCap must be a single positive number, or NULL for none",
+                 call. = FALSE)
+        }
+        warnWhereCapBites(name, localVol, cap, horizon, env$hestonProcess)
+        localVol <- cappedLocalVol(localVol, cap)
+    }
+    if (name == "HestonSLVFDMModel" && methods::is(params, "HestonSLVFDMParams")) {
+        params <- withHorizonDefaults(params, horizon)
+    }
+    if (name == "HestonSLVMCModel" && methods::is(params, "HestonSLVMCParams") &&
+        .hasSlot(params, "mandatoryDates")) {
+        params <- withMandatoryDates(params, env$referenceDate, env$endDate, env$localVol)
+        if (horizon > 0 && isValid(params)) {
+            localVol <- stepAheadLocalVol(localVol, monteCarloCalibrationTimes(
+                env$referenceDate, env$endDate, params))
+        }
+    }
+    assign("params", params, envir = env)
+    assign("localVol", localVol, envir = env)
+    invisible(NULL)
+}
+
+isValid <- function(object) {
+    isTRUE(tryCatch({ methods::validObject(object); TRUE }, error = function(e) FALSE))
+}
+
+# The nodes of the Monte Carlo calibration's time grid, as QuantLib builds it.
+monteCarloCalibrationTimes <- function(referenceDate, endDate, params) {
+    .Call("Skarvel_monteCarloCalibrationTimes", referenceDate, endDate,
+          params@timeStepsPerYear, as.numeric(params@mandatoryDates), PACKAGE = "Skarvel")
+}
+
+# f(t, s) read one step of the grid `times` later: at t in [t_i, t_(i+1)) the
+# value at t + t_(i+1) - t_i (the first and last steps before and after the
+# grid). The library builds the native surface of the same numbers.
+stepAheadLocalVol <- function(f, times) {
+    steps <- diff(times)
+    withSkarvelData(function(t, s) {
+        i <- findInterval(t, times)
+        f(t + steps[pmin(pmax(i, 1), length(steps))], s)
+    }, "stepAheadSurface", surface = f, times = as.numeric(times))
+}
+
+# The smaller of f(t, s) and `cap`.
+cappedLocalVol <- function(f, cap) {
+    withSkarvelData(function(t, s) pmin(f(t, s), cap), "cappedSurface", surface = f,
+                    cap = as.numeric(cap))
+}
+
+# The local volatility the user gave, under the package's adjustments.
+userLocalVol <- function(f) {
+    while (skarvelDataKind(f) %in% c("cappedSurface", "stepAheadSurface")) {
+        f <- attr(f, "skarvelData")$surface
+    }
+    f
+}
+
+# What the package did to the user's local volatility, in words ("" if
+# nothing).
+localVolAdjustments <- function(f) {
+    words <- character()
+    while (skarvelDataKind(f) %in% c("cappedSurface", "stepAheadSurface")) {
+        data <- attr(f, "skarvelData")
+        words <- c(words, if (data$kind == "cappedSurface")
+            sprintf("capped at %s", format(data$cap)) else "read one time step later")
+        f <- data$surface
+    }
+    paste(rev(words), collapse = ", ")
+}
+
+# Values of f at the pairs (t, s): one vectorised call where f allows it,
+# else one call per pair.
+surfaceValues <- function(f, t, s) {
+    values <- tryCatch(suppressWarnings(f(t, s)), error = function(e) NULL)
+    if (is.numeric(values) && length(values) == length(t)) return(as.numeric(values))
+    mapply(function(u, x) as.numeric(f(u, x))[1], t, s)
+}
+
+# Warns where the local volatility exceeds the cap in the body of the spot's
+# distribution over the horizon (5 standard deviations, at the larger of v0
+# and theta), naming the largest value and where it lies.
+warnWhereCapBites <- function(name, f, cap, horizon, process) {
+    if (!methods::is(process, "HestonProcess") || !(horizon > 0)) return(invisible(FALSE))
+    deviation <- sqrt(max(process@v0, process@theta) * horizon)
+    times <- seq(0, horizon, length.out = 101)
+    spots <- process@spot * exp(seq(-5, 5, length.out = 201) * deviation)
+    grid <- expand.grid(t = times, s = spots)
+    values <- surfaceValues(f, grid$t, grid$s)
+    above <- which(values > cap)
+    if (length(above) == 0) return(invisible(FALSE))
+    worst <- above[which.max(values[above])]
+    warning(sprintf(paste0("%s: localVolCap %s bites: the local volatility exceeds it at %d of ",
+                           "%d points from t = %s to %s, spot %s to %s; it reaches %s at ",
+                           "t = %s, spot %s"),
+                    name, format(cap), length(above), nrow(grid),
+                    format(min(grid$t[above]), digits = 3), format(max(grid$t[above]), digits = 3),
+                    format(min(grid$s[above]), digits = 5), format(max(grid$s[above]), digits = 5),
+                    format(values[worst], digits = 4), format(grid$t[worst], digits = 3),
+                    format(grid$s[worst], digits = 5)),
+            call. = FALSE)
+    invisible(TRUE)
+}

@@ -1,0 +1,91 @@
+# How the Fokker-Planck calibration's settings hold across Heston parameter
+# sets, mixing factors and horizons: each candidate calibrates the leverage
+# to the Andreasen-Huge local volatility of the index surface
+# (bench/index-surface.R) for several Heston processes, and is judged by its
+# time and by the repricing of the quotes from 1 month up to its horizon
+# (every second quote, repricingReport()'s defaults). The measurements behind
+# the defaults of HestonSLVFDMParams().
+#
+#     OMP_NUM_THREADS=1 R_LIBS=.lib Rscript bench/slv-fdm-defaults.R [horizon] [cores] \
+#         [candidates] [Heston sets] [mixing factors] [every how many quotes]
+source("bench/index-surface.R")
+
+args <- commandArgs(trailingOnly = TRUE)
+horizon <- if (length(args) >= 1) as.numeric(args[1]) else 3
+cores <- min(4, if (length(args) >= 2) as.integer(args[2]) else 4)
+today <- Sys.Date()
+quotes <- indexSurface(today)
+surface <- localVolFromImpliedVols(today, quotes, hestonProcess = indexHeston(quotes))
+end <- today + round(365 * horizon)
+repriced <- quotes[quotes$maturity <= end & quotes$maturity >= today + 30, ]
+stride <- if (length(args) >= 6) as.integer(args[6]) else 2
+repriced <- repriced[seq(1, nrow(repriced), by = stride), ]
+
+hestonSets <- list(
+    index = c(kappa = 2, theta = 0.06, sigma = 0.6, rho = -0.7, v0 = 0.03),
+    richerStart = c(kappa = 2, theta = 0.06, sigma = 0.6, rho = -0.7, v0 = 0.05),
+    steep = c(kappa = 1.2, theta = 0.05, sigma = 0.66, rho = -0.75, v0 = 0.03),
+    mild = c(kappa = 1, theta = 0.04, sigma = 0.3, rho = -0.5, v0 = 0.04))
+
+base <- list(greensAlgorithm = "Gaussian", transformationType = "Log",
+             fdmSchemeType = "ModifiedCraigSneyd", xGrid = 101, vGrid = 201,
+             tMaxStepsPerYear = 1000, tMinStepsPerYear = 30, tStepNumberDecay = 2,
+             predictionCorrectionSteps = 2, x0Density = 0.1, localVolEpsProb = 1e-4,
+             maxIntegrationIterations = 10000, vLowerEps = 1e-5, vUpperEps = 1e-5,
+             vMin = 2.5e-6, v0Density = 1, vLowerBoundDensity = 0.1,
+             vUpperBoundDensity = 0.9, leverageFctPropEps = 1e-5)
+candidates <- list(
+    previous = list(),
+    steps1000to100 = list(tMinStepsPerYear = 100),
+    steps2000to100 = list(tMaxStepsPerYear = 2000, tMinStepsPerYear = 100),
+    steps1000to200 = list(tMinStepsPerYear = 200),
+    steps1000to100x151 = list(tMinStepsPerYear = 100, xGrid = 151),
+    steps1000to100eps7 = list(tMinStepsPerYear = 100, vLowerEps = 1e-7, vUpperEps = 1e-7),
+    steps1000to60 = list(tMinStepsPerYear = 60),
+    steps1000to60eps7 = list(tMinStepsPerYear = 60, vLowerEps = 1e-7, vUpperEps = 1e-7),
+    steps2000to60eps7 = list(tMaxStepsPerYear = 2000, tMinStepsPerYear = 60,
+                             vLowerEps = 1e-7, vUpperEps = 1e-7),
+    steps1000to60eps7v101 = list(tMinStepsPerYear = 60, vGrid = 101, vLowerEps = 1e-7,
+                                 vUpperEps = 1e-7))
+mixings <- c(0.25, 0.5, 0.75)
+if (length(args) >= 3) candidates <- candidates[strsplit(args[3], ",")[[1]]]
+if (length(args) >= 4) hestonSets <- hestonSets[strsplit(args[4], ",")[[1]]]
+if (length(args) >= 5) mixings <- as.numeric(strsplit(args[5], ",")[[1]])
+
+run <- function(job) {
+    h <- hestonSets[[job$heston]]
+    process <- HestonProcess(spot = indexSpot, r = indexRate, q = indexDividendYield,
+                             kappa = h[["kappa"]], theta = h[["theta"]], sigma = h[["sigma"]],
+                             rho = h[["rho"]], v0 = h[["v0"]], mixingFactor = job$mixing)
+    params <- do.call(new, c("HestonSLVFDMParams", modifyList(base, candidates[[job$candidate]])))
+    warned <- FALSE
+    started <- proc.time()[["elapsed"]]
+    model <- HestonSLVFDMModel(today, end, surface$localVol, process, params)
+    ok <- withCallingHandlers(tryCatch(is.finite(model$leverageFunction(horizon / 2, indexSpot)),
+                                       error = function(e) FALSE),
+                              warning = function(w) { warned <<- TRUE; invokeRestart("muffleWarning") })
+    seconds <- proc.time()[["elapsed"]] - started
+    error <- if (ok) abs(repricingReport(model, quotes = repriced)$error) else NA
+    data.frame(heston = job$heston, mixing = job$mixing, candidate = job$candidate,
+               feller = 2 * h[["kappa"]] * h[["theta"]] / (job$mixing * h[["sigma"]])^2,
+               succeeded = ok, warned = warned, seconds = seconds,
+               mean = mean(error, na.rm = TRUE), max = max(error, na.rm = TRUE),
+               withoutVol = sum(is.na(error)))
+}
+
+jobs <- do.call(c, lapply(names(hestonSets), function(heston) do.call(c, lapply(mixings,
+    function(mixing) lapply(names(candidates), function(candidate)
+        list(heston = heston, mixing = mixing, candidate = candidate))))))
+cat(sprintf("horizon %g years, %d quotes repriced; load before: %s\n", horizon, nrow(repriced),
+            system("uptime", intern = TRUE)))
+results <- do.call(rbind, parallel::mclapply(jobs, run, mc.cores = cores, mc.preschedule = FALSE))
+cat("load after:", system("uptime", intern = TRUE), "\n")
+print(results[order(results$heston, results$mixing, results$candidate), ], row.names = FALSE,
+      digits = 3)
+cat("\nBy candidate (worst over the Heston sets and mixing factors; time relative to previous):\n")
+results$ratio <- results$seconds / results$seconds[match(paste(results$heston, results$mixing, "previous"),
+                                                         paste(results$heston, results$mixing, results$candidate))]
+print(do.call(rbind, lapply(split(results, results$candidate), function(r)
+    data.frame(candidate = r$candidate[1], failed = sum(!r$succeeded), warned = sum(r$warned),
+               worstMean = max(r$mean), worstMax = max(r$max), meanRatio = mean(r$ratio)))),
+    row.names = FALSE, digits = 3)

@@ -1,0 +1,97 @@
+# How the Monte Carlo calibration's settings hold at the short end: each
+# candidate calibrates the leverage to the Andreasen-Huge local volatility of
+# the index surface (bench/index-surface.R) for several Heston processes and
+# mixing factors, and is judged by its time and by the repricing
+# (repricingReport()'s defaults) of every quote under 1 month and every
+# second one from 1 month up to the horizon. "previous" is the module's
+# class at the former defaults (the local volatility as it is, 182 steps a
+# year, no mandatory dates); the others go through HestonSLVMCModel(), which
+# hands on the local volatility one step later. The measurements behind the
+# defaults of HestonSLVMCParams().
+#
+#     OMP_NUM_THREADS=1 R_LIBS=.lib Rscript bench/slv-mc-defaults.R [horizon] [cores] \
+#         [candidates] [Heston sets]
+source("bench/index-surface.R")
+
+args <- commandArgs(trailingOnly = TRUE)
+horizon <- if (length(args) >= 1) as.numeric(args[1]) else 1
+cores <- min(4, if (length(args) >= 2) as.integer(args[2]) else 4)
+today <- Sys.Date()
+quotes <- indexSurface(today)
+surface <- localVolFromImpliedVols(today, quotes, hestonProcess = indexHeston(quotes))
+end <- today + round(365 * horizon)
+short <- quotes[quotes$maturity < today + 30, ]
+long <- quotes[quotes$maturity <= end & quotes$maturity >= today + 30, ]
+repriced <- rbind(short, long[seq(1, nrow(long), by = 2), ])
+
+hestonSets <- list(
+    index = c(kappa = 2, theta = 0.06, sigma = 0.6, rho = -0.7, v0 = 0.03),
+    richerStart = c(kappa = 2, theta = 0.06, sigma = 0.6, rho = -0.7, v0 = 0.05),
+    steep = c(kappa = 1.2, theta = 0.05, sigma = 0.66, rho = -0.75, v0 = 0.03))
+
+none <- as.Date(character())
+candidates <- list(
+    previous = list(steps = 182, bins = 101, dates = none, shifted = FALSE),
+    shifted182 = list(steps = 182, bins = 101, dates = none, shifted = TRUE),
+    shifted182dates = list(steps = 182, bins = 101, dates = NULL, shifted = TRUE),
+    shifted365 = list(steps = 365, bins = 101, dates = none, shifted = TRUE),
+    shifted365dates = list(steps = 365, bins = 101, dates = NULL, shifted = TRUE),
+    shifted365dates201 = list(steps = 365, bins = 201, dates = NULL, shifted = TRUE),
+    shifted182dates201 = list(steps = 182, bins = 201, dates = NULL, shifted = TRUE),
+    shifted182dates2p16 = list(steps = 182, bins = 101, dates = NULL, shifted = TRUE,
+                               paths = 2^16))
+if (length(args) >= 3) candidates <- candidates[strsplit(args[3], ",")[[1]]]
+if (length(args) >= 4) hestonSets <- hestonSets[strsplit(args[4], ",")[[1]]]
+
+run <- function(job) {
+    h <- hestonSets[[job$heston]]
+    process <- HestonProcess(spot = indexSpot, r = indexRate, q = indexDividendYield,
+                             kappa = h[["kappa"]], theta = h[["theta"]], sigma = h[["sigma"]],
+                             rho = h[["rho"]], v0 = h[["v0"]], mixingFactor = job$mixing)
+    candidate <- candidates[[job$candidate]]
+    params <- HestonSLVMCParams(timeStepsPerYear = candidate$steps, nBins = candidate$bins,
+                                calibrationPaths = if (is.null(candidate$paths)) 2^14
+                                                   else candidate$paths,
+                                mandatoryDates = candidate$dates)
+    started <- proc.time()[["elapsed"]]
+    model <- if (candidate$shifted) {
+        HestonSLVMCModel(today, end, surface$localVol, process, params)
+    } else {
+        # The module's class hands the local volatility on as it is; kept as
+        # the R constructor keeps its models, so that it reprices as they do.
+        params <- new("HestonSLVMCParams", qmc = TRUE, timeStepsPerYear = candidate$steps,
+                      nBins = candidate$bins, calibrationPaths = 2^14)
+        Skarvel:::keptModel(new(skarvelModule()$HestonSLVMCModel, today, end,
+                                surface$localVol, process, params),
+                            "HestonSLVMCModel",
+                            list(referenceDate = today, endDate = end,
+                                 localVol = surface$localVol, hestonProcess = process,
+                                 params = params))
+    }
+    ok <- is.finite(suppressWarnings(model$leverageFunction(horizon / 2, indexSpot)))
+    seconds <- proc.time()[["elapsed"]] - started
+    report <- repricingReport(model, quotes = repriced)
+    error <- abs(report$error)
+    isShort <- report$maturity < today + 30
+    data.frame(heston = job$heston, mixing = job$mixing, candidate = job$candidate,
+               succeeded = ok, seconds = seconds, maxShort = max(error[isShort], na.rm = TRUE),
+               mean = mean(error[!isShort], na.rm = TRUE), max = max(error[!isShort], na.rm = TRUE),
+               withoutVol = sum(is.na(error)))
+}
+
+jobs <- do.call(c, lapply(names(hestonSets), function(heston) do.call(c, lapply(c(0.25, 0.5, 0.75),
+    function(mixing) lapply(names(candidates), function(candidate)
+        list(heston = heston, mixing = mixing, candidate = candidate))))))
+cat(sprintf("horizon %g years, %d quotes repriced; load before: %s\n", horizon, nrow(repriced),
+            system("uptime", intern = TRUE)))
+results <- do.call(rbind, parallel::mclapply(jobs, run, mc.cores = cores, mc.preschedule = FALSE))
+cat("load after:", system("uptime", intern = TRUE), "\n")
+print(results[order(results$heston, results$mixing, results$candidate), ], row.names = FALSE,
+      digits = 3)
+cat("\nBy candidate (worst over the Heston sets and mixing factors; time relative to previous):\n")
+results$ratio <- results$seconds / results$seconds[match(paste(results$heston, results$mixing, "previous"),
+                                                         paste(results$heston, results$mixing, results$candidate))]
+print(do.call(rbind, lapply(split(results, results$candidate), function(r)
+    data.frame(candidate = r$candidate[1], failed = sum(!r$succeeded),
+               worstShort = max(r$maxShort), worstMean = max(r$mean), worstMax = max(r$max),
+               meanRatio = mean(r$ratio)))), row.names = FALSE, digits = 3)
