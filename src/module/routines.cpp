@@ -2,6 +2,7 @@
 // and the version entry are found by name, so dynamic lookup stays on.
 
 #include "module/andreasen_huge_routines.hpp"
+#include "module/interrupts.hpp"
 #include "module/leverage_grid_routines.hpp"
 #include "module/threads.hpp"
 #include "module/worker_sockets.hpp"
@@ -20,4 +21,5 @@ namespace {
 extern "C" attribute_visible void R_init_Skarvel(DllInfo* dll) {
     R_registerRoutines(dll, nullptr, callRoutines, nullptr, nullptr);
     R_useDynamicSymbols(dll, TRUE);
+    skarvel::installInterruptTest();
 }

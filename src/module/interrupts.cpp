@@ -1,0 +1,30 @@
+#include "module/interrupts.hpp"
+#include "module/callback.hpp"
+#include "market/interruption.hpp"
+
+namespace skarvel {
+
+    namespace {
+
+        void checkUserInterrupt(void*) {
+            R_CheckUserInterrupt();
+        }
+
+        // R acts on a pending interrupt by a jump to the top level, which
+        // R_ToplevelExec stops at its own frame: no C++ frame is skipped, and
+        // the interrupt is raised again, as R's interrupt condition, once the
+        // computation has unwound to the entry point (module/config.hpp). A
+        // jump for another reason (an elapsed time limit, whose error R has
+        // reported by then) stops the computation alike. Only R's main
+        // thread may ask; other threads leave it to R's.
+        bool userInterrupted() {
+            if (!onRMainThread())
+                return false;
+            return !R_ToplevelExec(&checkUserInterrupt, nullptr);
+        }
+    }
+
+    void installInterruptTest() {
+        setInterruptTest(&userInterrupted);
+    }
+}
