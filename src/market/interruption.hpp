@@ -19,7 +19,10 @@ namespace skarvel {
 
     //! The host's test for a pending user interrupt: true stops the
     //! computation. Called from any thread; it says false where it cannot
-    //! tell.
+    //! tell or where the computation must not unwind (off the host's own
+    //! thread, inside an OpenMP parallel region). So a parallel loop can
+    //! count its work anywhere, and is interrupted between its regions, on
+    //! the thread that started it.
     using InterruptTest = bool (*)();
 
     //! Installs the host's test, once, before any computation.

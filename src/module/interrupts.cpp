@@ -1,6 +1,9 @@
 #include "module/interrupts.hpp"
 #include "module/callback.hpp"
 #include "market/interruption.hpp"
+#ifdef _OPENMP
+#include <omp.h>
+#endif
 
 namespace skarvel {
 
@@ -16,10 +19,16 @@ namespace skarvel {
         // computation has unwound to the entry point (module/config.hpp). A
         // jump for another reason (an elapsed time limit, whose error R has
         // reported by then) stops the computation alike. Only R's main
-        // thread may ask; other threads leave it to R's.
+        // thread may ask, and not inside an OpenMP parallel region, which
+        // no exception may leave: there it says no, and the next check after the
+        // region acts.
         bool userInterrupted() {
             if (!onRMainThread())
                 return false;
+#ifdef _OPENMP
+            if (omp_in_parallel())
+                return false;
+#endif
             return !R_ToplevelExec(&checkUserInterrupt, nullptr);
         }
     }
