@@ -1,8 +1,9 @@
 // Stopping a long computation when the user interrupts it. The computations
 // count their units of work (a curve or surface query, a simulated path, a
-// cost evaluation) at interruption points; every few thousand units the host
-// is asked whether the user has interrupted, and if so the computation
-// unwinds as an Interruption. The host (the R interface) installs the test;
+// draw of Brownian increments) at interruption points; every thousand units
+// or so, or at every step of work far longer than a unit (an optimizer's
+// cost evaluation), the host is asked whether the user has interrupted, and
+// if so the computation unwinds as an Interruption. The host (the R interface) installs the test;
 // without one nothing is ever interrupted.
 
 #ifndef skarvel_market_interruption_hpp
@@ -33,7 +34,8 @@ namespace skarvel {
 
     namespace detail {
         extern std::atomic<unsigned int> unitsOfWork;
-        constexpr unsigned int unitsBetweenChecks = 4096;
+        // A check costs about 0.06 us, a unit rarely less than 0.01 us.
+        constexpr unsigned int unitsBetweenChecks = 1024;
     }
 
     //! One unit of work; every unitsBetweenChecks units, checkInterruption().
