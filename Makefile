@@ -86,6 +86,7 @@ $(BENCH_PERCALL): $(STAMP_DEPS) $(PKG_SOURCES)
 NATIVE_DIR      := bench/.native
 NATIVE_PROGRAM  := $(NATIVE_DIR)/skarvel-native
 NATIVE_SOURCES  := $(wildcard bench/native/*.cpp) src/market/fdm_scheme.cpp \
+                   src/market/interruption.cpp \
                    src/market/full_range_local_vol.cpp \
                    src/market/edge_value_local_vol_surface.cpp \
                    src/pricers/fd_heston_slv_barrier_engine.cpp \

@@ -15,7 +15,7 @@ namespace skarvel {
         // R may only be touched from its main thread; QuantLib's OpenMP
         // workers must get a C++ error instead.
         void requireRMainThread() {
-            if (std::this_thread::get_id() != rMainThread)
+            if (!onRMainThread())
                 throw std::runtime_error(
                     "an R function was called from a thread other than R's main thread");
         }
@@ -193,6 +193,10 @@ namespace skarvel {
                 return perCallGuardedCall(callback);
             return scopeGuardedCall(*scope, callback);
         }
+    }
+
+    bool onRMainThread() {
+        return std::this_thread::get_id() == rMainThread;
     }
 
     double callR(SEXP f, double t) {

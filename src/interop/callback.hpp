@@ -10,6 +10,10 @@
 
 namespace skarvel {
 
+    //! Whether the caller runs on R's main thread, the only one that may
+    //! touch R.
+    bool onRMainThread();
+
     //! f(t), its result read as one double.
     double callR(SEXP f, double t);
     //! f(t, s), its result read as one double.

@@ -6,6 +6,7 @@
 #ifndef skarvel_interop_config_hpp
 #define skarvel_interop_config_hpp
 
+#include "market/interruption.hpp"
 #include <exception>
 
 struct SEXPREC;
@@ -21,11 +22,16 @@ namespace skarvel {
 // Rcpp's entry-point handler, with every std::exception turned into a
 // condition by the library's own builder: it keeps messages undecorated,
 // carries the R class of the library's exception types and records no C++
-// stack trace. Rcpp expands this macro inside the module templates that are
-// instantiated in our translation units, hence the forced include.
+// stack trace. A native computation the user interrupted ends as R's
+// interrupt, as an interrupt during an R callback does. Rcpp expands this
+// macro inside the module templates that are instantiated in our
+// translation units, hence the forced include.
 #define VOID_END_RCPP                                                          \
     }                                                                          \
     catch (Rcpp::internal::InterruptedException&) {                            \
+        rcpp_output_type = 1;                                                  \
+    }                                                                          \
+    catch (::skarvel::Interruption&) {                                         \
         rcpp_output_type = 1;                                                  \
     }                                                                          \
     catch (Rcpp::LongjumpException & longjump) {                               \

@@ -1,7 +1,10 @@
 #include "market/andreasen_huge_local_vol.hpp"
+#include "market/interruptible_optimization.hpp"
+#include "market/interruption.hpp"
 #include <ql/exercise.hpp>
 #include <ql/instruments/payoffs.hpp>
 #include <ql/instruments/vanillaoption.hpp>
+#include <ql/math/optimization/levenbergmarquardt.hpp>
 #include <ql/quotes/simplequote.hpp>
 #include <ql/termstructures/volatility/equityfx/andreasenhugevolatilityadapter.hpp>
 #include <algorithm>
@@ -27,6 +30,13 @@ namespace skarvel {
             }
             return set;
         }
+
+        // QuantLib's default method, which a long calibration of many
+        // quotes could otherwise not be interrupted in.
+        QuantLib::ext::shared_ptr<QuantLib::OptimizationMethod> interruptibleLevenbergMarquardt() {
+            return QuantLib::ext::make_shared<InterruptibleOptimizationMethod>(
+                QuantLib::ext::make_shared<QuantLib::LevenbergMarquardt>());
+        }
     }
 
     AndreasenHugeLocalVolSurface::AndreasenHugeLocalVolSurface(
@@ -38,7 +48,9 @@ namespace skarvel {
     : FullRangeLocalVolTermStructure(riskFreeRate->referenceDate()),
       interpolation_(QuantLib::ext::make_shared<QuantLib::AndreasenHugeVolatilityInterpl>(
           calibrationSet(quotes), spot, riskFreeRate, dividendYield,
-          settings.interpolation, settings.calibration, settings.nGridPoints)),
+          settings.interpolation, settings.calibration, settings.nGridPoints,
+          QuantLib::Null<QuantLib::Real>(), QuantLib::Null<QuantLib::Real>(),
+          interruptibleLevenbergMarquardt())),
       blackVol_(QuantLib::ext::make_shared<QuantLib::AndreasenHugeVolatilityAdapter>(interpolation_)),
       lastTime_(timeFromReference(interpolation_->maxDate())) {
         // Calibrates now, so that a refusal comes with the construction.
@@ -67,6 +79,7 @@ namespace skarvel {
 
     QuantLib::Volatility AndreasenHugeLocalVolSurface::localVolImpl(QuantLib::Time t,
                                                                     QuantLib::Real s) const {
+        interruptionPoint();
         return interpolation_->localVol(heldTime(t), heldStrike(s));
     }
 

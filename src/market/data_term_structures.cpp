@@ -1,5 +1,6 @@
 #include "market/data_term_structures.hpp"
 #include "market/finite_value.hpp"
+#include "market/interruption.hpp"
 #include <ql/errors.hpp>
 #include <ql/time/calendars/nullcalendar.hpp>
 #include <ql/time/daycounters/actual365fixed.hpp>
@@ -49,6 +50,7 @@ namespace skarvel {
     }
 
     QuantLib::DiscountFactor ZeroRateCurve::discountImpl(QuantLib::Time t) const {
+        interruptionPoint();
         return std::exp(-zeroRateAt(t) * t);
     }
 
@@ -58,6 +60,7 @@ namespace skarvel {
 
     QuantLib::Volatility ConstantLocalVolSurface::localVolImpl(QuantLib::Time,
                                                                QuantLib::Real) const {
+        interruptionPoint();
         return value_;
     }
 
@@ -73,6 +76,7 @@ namespace skarvel {
 
     QuantLib::Volatility GridLocalVolSurface::localVolImpl(QuantLib::Time t,
                                                            QuantLib::Real s) const {
+        interruptionPoint();
         const auto row = times_.cell(t), column = spots_.cell(s);
         const QuantLib::Real u = row.second, w = column.second;
         const QuantLib::Size rows = times_.size();
@@ -89,6 +93,7 @@ namespace skarvel {
 
     QuantLib::Volatility FunctionLocalVolSurface::localVolImpl(QuantLib::Time t,
                                                                QuantLib::Real s) const {
+        interruptionPoint();
         return requireFinite(f_(t, s), role_, t, s);
     }
 }

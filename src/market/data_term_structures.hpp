@@ -2,6 +2,8 @@
 // functions the package makes from numbers and tables. Each computes exactly
 // what its R function computes, operation for operation, and reports the
 // ranges of the R-function term structures (market/full_range_local_vol.hpp).
+// Each query is a unit of work at which a long computation can be
+// interrupted (market/interruption.hpp).
 
 #ifndef skarvel_market_data_term_structures_hpp
 #define skarvel_market_data_term_structures_hpp

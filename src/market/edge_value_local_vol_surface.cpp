@@ -1,4 +1,5 @@
 #include "market/edge_value_local_vol_surface.hpp"
+#include "market/interruption.hpp"
 #include <ql/math/comparison.hpp>
 #include <ql/time/daycounters/actual365fixed.hpp>
 #include <algorithm>
@@ -34,6 +35,7 @@ namespace skarvel {
 
     QuantLib::Volatility
     EdgeValueLocalVolSurface::localVolImpl(QuantLib::Time t, QuantLib::Real s) const {
+        interruptionPoint();
         t = std::min(std::max(t, times_.front()), times_.back());
         // At a time node QuantLib reads that node's interpolation, the node
         // it finds as here; between nodes it clamps the spot itself.

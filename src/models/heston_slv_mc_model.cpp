@@ -1,5 +1,6 @@
 #include "models/heston_slv_mc_model.hpp"
 #include "market/input_error.hpp"
+#include "models/interruptible_brownian_generator.hpp"
 #include <ql/models/marketmodels/browniangenerators/mtbrowniangenerator.hpp>
 #include <ql/models/marketmodels/browniangenerators/sobolbrowniangenerator.hpp>
 #include <ql/timegrid.hpp>
@@ -45,7 +46,10 @@ namespace skarvel {
                                const QuantLib::Date& endDate,
                                const MonteCarloCalibrationSettings& settings) {
         return std::make_unique<QuantLib::HestonSLVMCModel>(
-            market.localVol, market.hestonModel, brownianGenerators(settings.qmc), endDate,
+            market.localVol, market.hestonModel,
+            ext::make_shared<InterruptibleBrownianGeneratorFactory>(
+                brownianGenerators(settings.qmc)),
+            endDate,
             settings.timeStepsPerYear, settings.nBins, settings.calibrationPaths,
             settings.mandatoryDates, market.mixingFactor);
     }

@@ -7,6 +7,7 @@
 #include "module/calibration_routines.hpp"
 #include "module/evaluation_date.hpp"
 #include "module/heston_calibration_routines.hpp"
+#include "interop/interrupts.hpp"
 #include "module/leverage_grid_routines.hpp"
 #include "module/touch_routines.hpp"
 #include <R_ext/Rdynload.h>
@@ -33,4 +34,5 @@ namespace {
 extern "C" attribute_visible void R_init_Skarvel(DllInfo* dll) {
     R_registerRoutines(dll, nullptr, callRoutines, nullptr, nullptr);
     R_useDynamicSymbols(dll, TRUE);
+    skarvel::installInterruptTest();
 }

@@ -1,6 +1,7 @@
 #include "market/quantlib_settings.hpp"
 #include "pricers/pricers.hpp"
 #include "pricers/option_terms.hpp"
+#include "market/interruption.hpp"
 #include "pricers/implied_vol.hpp"
 #include <ql/experimental/processes/hestonslvprocess.hpp>
 #include <ql/instruments/forwardvanillaoption.hpp>
@@ -68,6 +69,7 @@ namespace skarvel {
         // One sample per antithetic pair; the draws' own weights are not used.
         QuantLib::GeneralStatistics statistics;
         for (QuantLib::Size i = 0; i < nPaths; ++i) {
+            interruptionPoint();
             const QuantLib::Real plain =
                 forwardPayoff(paths.next().value, resetIndex, *payoff);
             const QuantLib::Real antithetic =
