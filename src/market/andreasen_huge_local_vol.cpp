@@ -46,6 +46,10 @@ namespace skarvel {
       lastTime_(timeFromReference(interpolation_->maxDate())) {
         // Calibrates now, so that a refusal comes with the construction.
         interpolation_->calibrationError();
+        // The values beyond the strike grid are held at its edges (heldStrike),
+        // so spots outside it are no error: a calibration over a year
+        // reaches them.
+        enableExtrapolation();
     }
 
     QuantLib::Date AndreasenHugeLocalVolSurface::maxDate() const {

@@ -163,3 +163,22 @@ test_that("the spline Dupire surface takes sparse quotes too", {
                                          method = "splineDupire"),
                  "at least two strikes at every maturity")
 })
+
+test_that("a calibration over a year reads the surface natively as it reads it through R", {
+    # The Fokker-Planck calibration's spot grid reaches beyond the strike grid
+    # after about a year; read natively the surface refused those spots
+    # (leverage NaN from 364 days on), while its R function held them.
+    quotes <- impliedVolQuotes(today() + rep(c(91, 365), each = 3), rep(c(80, 100, 125), 2),
+                               c(0.24, 0.2, 0.18, 0.23, 0.2, 0.19))
+    process <- fellerProcess()
+    process@mixingFactor <- 0.5
+    surface <- localVolFromImpliedVols(today(), quotes, hestonProcess = process)
+    throughR <- function(t, s) surface$localVol(t, s)
+    leverage <- lapply(list(native = surface$localVol, r = throughR), function(localVol) {
+        model <- HestonSLVFDMModel(today(), today() + 365, localVol, process,
+                                   fdmParams(xGrid = 31, vGrid = 21))
+        onGrid(model$leverageFunction, c(0.5, 0.99), c(90, 100, 110))
+    })
+    expect_true(all(is.finite(leverage$native)))
+    expect_equal(leverage$native, leverage$r, tolerance = 1e-12)
+})
