@@ -91,6 +91,7 @@ mixingFactorFromQuotes <- function(exoticQuotes, localVol, hestonProcess,
 
     trials <- list()
     pricesAt <- function(factor) {
+        for (trial in trials) if (trial$factor == factor) return(trial$prices)
         process <- hestonProcess
         process@mixingFactor <- factor
         calibrated <- do.call(model, list(referenceDate, endDate, localVol, process, params))

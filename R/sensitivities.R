@@ -18,8 +18,10 @@
 #'   * "vega": \eqn{(V(0, 1) - V(0, -1)) / (2 d)}, the derivative of the
 #'     value with respect to a parallel shift of the quoted volatilities, per
 #'     unit of volatility (divide by 100 for the change per vol point);
-#'   * "vanna": \eqn{(V(1, 1) - V(-1, 1) - V(1, -1) + V(-1, -1)) / (4 h d)},
-#'     the change of delta with the volatilities;
+#'   * "vanna": \eqn{(V(1, 1) + V(-1, -1) - V(1, 0) - V(-1, 0) - V(0, 1) -
+#'     V(0, -1) + 2 V(0, 0)) / (2 h d)}, the change of delta with the
+#'     volatilities (the seven-point difference: second order, like the
+#'     difference of the four corners, and two roads cheaper);
 #'   * "volga": \eqn{(V(0, 1) - 2 V(0, 0) + V(0, -1)) / d^2}, the change of
 #'     vega with the volatilities.
 #'
@@ -32,7 +34,8 @@
 #'   the quotes of that maturity, as vega bumps all of them (two roads more
 #'   per maturity); the bucketed vegas add up to about the parallel one.
 #'
-#' @section Roads: Nine roads (eleven and more with bucketed vega) are
+#' @section Roads: Seven roads (and two per quoted maturity with bucketed
+#'   vega) are
 #'   calibrated, each one independently, over the current plan of the
 #'   `future` framework as [calibrateLeverageTables()] calibrates underlyings,
 #'   and the trades of all roads are then priced as one book by [priceBook()]
@@ -236,9 +239,9 @@ riskTableTimes <- function(referenceDate, endDate, quotes) {
 # `vol` bumps, all of them or (`maturity`) those of one maturity.
 riskRoads <- function(maturities = NULL) {
     grid <- data.frame(road = c("base", "spot+", "spot-", "vol+", "vol-", "spot+vol+",
-                                "spot-vol+", "spot+vol-", "spot-vol-"),
-                       spot = c(0, 1, -1, 0, 0, 1, -1, 1, -1),
-                       vol = c(0, 0, 0, 1, -1, 1, 1, -1, -1),
+                                "spot-vol-"),
+                       spot = c(0, 1, -1, 0, 0, 1, -1),
+                       vol = c(0, 0, 0, 1, -1, 1, -1),
                        maturity = as.Date(NA), stringsAsFactors = FALSE)
     if (!length(maturities)) {
         return(grid)
@@ -318,7 +321,8 @@ riskFigures <- function(values, roads, h, d) {
                      delta = (v(1, 0) - v(-1, 0)) / (2 * h),
                      gamma = (v(1, 0) - 2 * v(0, 0) + v(-1, 0)) / h^2,
                      vega = (v(0, 1) - v(0, -1)) / (2 * d),
-                     vanna = (v(1, 1) - v(-1, 1) - v(1, -1) + v(-1, -1)) / (4 * h * d),
+                     vanna = (v(1, 1) + v(-1, -1) - v(1, 0) - v(-1, 0) - v(0, 1) -
+                              v(0, -1) + 2 * v(0, 0)) / (2 * h * d),
                      volga = (v(0, 1) - 2 * v(0, 0) + v(0, -1)) / d^2)
     maturities <- unique(roads$maturity[!is.na(roads$maturity)])
     byMaturity <- vapply(seq_along(maturities), function(k) {

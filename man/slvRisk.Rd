@@ -97,8 +97,10 @@ with the spot moved by \eqn{i h} and every quoted volatility by
 \item "vega": \eqn{(V(0, 1) - V(0, -1)) / (2 d)}, the derivative of the
 value with respect to a parallel shift of the quoted volatilities, per
 unit of volatility (divide by 100 for the change per vol point);
-\item "vanna": \eqn{(V(1, 1) - V(-1, 1) - V(1, -1) + V(-1, -1)) / (4 h d)},
-the change of delta with the volatilities;
+\item "vanna": \eqn{(V(1, 1) + V(-1, -1) - V(1, 0) - V(-1, 0) - V(0, 1) -
+    V(0, -1) + 2 V(0, 0)) / (2 h d)}, the change of delta with the
+volatilities (the seven-point difference: second order, like the
+difference of the four corners, and two roads cheaper);
 \item "volga": \eqn{(V(0, 1) - 2 V(0, 0) + V(0, -1)) / d^2}, the change of
 vega with the volatilities.
 }
@@ -114,7 +116,8 @@ per maturity); the bucketed vegas add up to about the parallel one.
 }
 
 \section{Roads}{
- Nine roads (eleven and more with bucketed vega) are
+ Seven roads (and two per quoted maturity with bucketed
+vega) are
 calibrated, each one independently, over the current plan of the
 \code{future} framework as \code{\link[=calibrateLeverageTables]{calibrateLeverageTables()}} calibrates underlyings,
 and the trades of all roads are then priced as one book by \code{\link[=priceBook]{priceBook()}}

@@ -23,13 +23,15 @@ blackScholes <- function(strike, t, type, vol = 0.2, spot = 100, r = 0.02, q = 0
     list(value = sign * (spot * exp(-q * t) * pnorm(sign * d1) -
                              strike * exp(-r * t) * pnorm(sign * d2)),
          delta = sign * exp(-q * t) * pnorm(sign * d1),
-         vega = spot * exp(-q * t) * dnorm(d1) * sqrt(t))
+         vega = spot * exp(-q * t) * dnorm(d1) * sqrt(t),
+         vanna = -exp(-q * t) * dnorm(d1) * d2 / vol)
 }
 
 test_that("under pure local volatility from a flat surface the figures are Black-Scholes's", {
     # Measured: vegas within 0.6% of Black-Scholes (10.541, 19.857, 13.576
     # against 10.494, 19.815, 13.497), deltas within 1.6e-3, values within
-    # 4e-3; the vegas of the maturities add up to the parallel one within
+    # 4e-3, vannas within 0.045 (-1.106, 0.059, 1.280 against -1.082,
+    # 0.050, 1.324); the vegas of the maturities add up to the parallel one within
     # 1.2%, and the quotes of 182 days move the 91-day options by 0.34% of
     # their vega at most.
     trades <- data.frame(strike = c(90, 100, 110), optionType = c("PUT", "CALL", "CALL"),
@@ -40,13 +42,14 @@ test_that("under pure local volatility from a flat surface the figures are Black
     expect_identical(risk[names(trades)], trades)
     expect_equal(risk$vega, expected$vega, tolerance = 0.015)
     expect_equal(risk$delta, expected$delta, tolerance = 0.03)
+    expect_lt(max(abs(risk$vanna - expected$vanna)), 0.06)
     expect_lt(max(abs(risk$value - expected$value)), 0.01)
     byMaturity <- attr(risk, "vegaByMaturity")
     expect_identical(colnames(byMaturity), format(today() + c(30, 91, 182)))
     expect_lt(max(abs(byMaturity[, 3]) / risk$vega), 0.01)
     expect_equal(rowSums(byMaturity), risk$vega, tolerance = 0.02)
     roads <- attr(risk, "roads")
-    expect_identical(nrow(roads), 9L + 6L)
+    expect_identical(nrow(roads), 7L + 6L)
     expect_true(all(roads$seconds >= 0))
 })
 
@@ -84,7 +87,7 @@ test_that("every product gets its figures, each road calibrated and priced with 
         slvRisk(trades, flatQuotes(), riskProcess(), smallFdmParams(), tGrid = 50,
                 xGrid = 60, vGrid = 30),
         progression = function(p) if (identical(p$type, "update")) steps <<- steps + p$amount)
-    expect_identical(steps, 9 + 9 * 3)
+    expect_identical(steps, 7 + 7 * 3)
     figures <- c("value", "delta", "gamma", "vega", "vanna", "volga")
     expect_true(all(is.finite(as.matrix(risk[figures]))))
     # the double no-touch loses value with volatility, the call gains it
