@@ -35,21 +35,23 @@
 #'   per maturity); the bucketed vegas add up to about the parallel one.
 #'
 #' @section Roads: Seven roads (and two per quoted maturity with bucketed
-#'   vega) are
-#'   calibrated, each one independently, over the current plan of the
-#'   `future` framework as [calibrateLeverageTables()] calibrates underlyings,
-#'   and the trades of all roads are then priced as one book by [priceBook()]
-#'   over the same plan. Wrapped in `progressr::with_progress()` the call
-#'   reports each calibrated road, then each priced trade of each road.
+#'   vega) are built over the current plan of the `future` framework, one
+#'   future per road, as [calibrateLeverageTables()] calibrates underlyings:
+#'   each builds its local volatility, calibrates its leverage and prices
+#'   every trade under it, the calibrated model read natively as
+#'   [priceBook()] reads it in one session. On a plan of at least as many
+#'   workers as roads, the report takes about the time of one road.
+#'   Wrapped in `progressr::with_progress()` the call reports each
+#'   calibrated road and each priced trade of each road.
 #'
 #'   So that the differences are those of the market and not of the numerics,
-#'   every road prices on the same grids, and its leverage is tabulated into a
-#'   [leverageTable()] on the same times and spots (`leverageTimes`, and
-#'   `leverageMoneyness` times the unbumped spot); the Monte Carlo
-#'   calibration and the forward-start pricer draw the same Sobol numbers on
-#'   every road. The value is the one of the tabulated leverage, which
-#'   differs from a price under the calibrated model itself by the table's
-#'   interpolation error.
+#'   every road prices on the same grids (the finite-difference grids move
+#'   with the spot, as a price at that spot would), and the Monte Carlo
+#'   calibration and the forward-start pricer draw the same random numbers
+#'   on every road (a fixed seed, a Sobol sequence started afresh). A
+#'   tabulated leverage is not used: its fixed nodes, which the calibration's
+#'   own spot grid moves across, roughly double the gamma of a vanilla on a
+#'   1% bump.
 #'
 #' @param trades the book: a data frame of options as [priceBook()] takes
 #'   it (a column `pricer` names each row's pricer), all on the underlying of
@@ -75,11 +77,6 @@
 #' @param volBump absolute bump of the quoted volatilities (0.01, one vol
 #'   point, by default); it must be below the lowest quoted volatility.
 #' @param vegaByMaturity `TRUE` adds the vega of each quoted maturity.
-#' @param leverageTimes year fractions at which each road's leverage is
-#'   tabulated; by default every week up to `endDate` and at the quoted
-#'   maturities.
-#' @param leverageMoneyness spot levels of the tables as multiples of the
-#'   spot.
 #' @param stopOnError as for [priceBook()]: `FALSE` gives a trade that fails
 #'   on some road `NA` figures and its error in a column `error`; `TRUE`
 #'   stops at the first failure. A road whose calibration fails is an error.
@@ -108,8 +105,6 @@
 slvRisk <- function(trades, quotes, hestonProcess, params = HestonSLVFDMParams(), ...,
                     referenceDate = Sys.Date(), localVolSettings = list(), endDate = NULL,
                     spotBump = 0.01, volBump = 0.01, vegaByMaturity = FALSE,
-                    leverageTimes = NULL,
-                    leverageMoneyness = exp(seq(-1, 1, length.out = 81)),
                     stopOnError = FALSE) {
     if (!is.data.frame(trades) || !nrow(trades)) {
         stop("trades must be a data frame with one option per row", call. = FALSE)
@@ -137,7 +132,6 @@ slvRisk <- function(trades, quotes, hestonProcess, params = HestonSLVFDMParams()
         as.character(trades$pricer)
     checkBookColumns(trades, pricers, c(names(common), "referenceDate"))
     endDate <- riskEndDate(endDate, trades, common)
-    if (is.null(leverageTimes)) leverageTimes <- riskTableTimes(referenceDate, endDate, quotes)
 
     roads <- riskRoads(if (vegaByMaturity) unique(quotes$maturity))
     processes <- lapply(seq_len(nrow(roads)), function(i) {
@@ -145,27 +139,26 @@ slvRisk <- function(trades, quotes, hestonProcess, params = HestonSLVFDMParams()
         process@spot <- hestonProcess@spot * (1 + roads$spot[i] * spotBump)
         process
     })
+    common$referenceDate <- referenceDate
     data <- list(roads = roads, processes = processes, quotes = quotes, volBump = volBump,
                  model = model, params = params, localVolSettings = localVolSettings,
-                 referenceDate = referenceDate, endDate = endDate, times = leverageTimes,
-                 spots = hestonProcess@spot * leverageMoneyness)
-    calibrated <- runOnPlan(chunkIndices(nrow(roads), 1), "calibrateRiskRoads", data,
-                            nrow(roads))
-    for (i in seq_along(calibrated)) {
-        if (is.character(calibrated[[i]]$leverage)) {
-            stop(sprintf("the road %s could not be calibrated: %s", roads$road[i],
-                         calibrated[[i]]$leverage), call. = FALSE)
+                 referenceDate = referenceDate, endDate = endDate, trades = trades,
+                 pricers = pricers, common = common, stopOnError = stopOnError)
+    results <- runOnPlan(chunkIndices(nrow(roads), 1), "riskRoadValues", data,
+                         nrow(roads) * (1 + nrow(trades)))
+    for (i in seq_along(results)) {
+        if (!is.null(results[[i]]$failure)) {
+            stop(sprintf("the road %s could not be built: %s", roads$road[i],
+                         results[[i]]$failure), call. = FALSE)
         }
     }
-    roads$seconds <- vapply(calibrated, `[[`, numeric(1), "seconds")
-
-    pricing <- if (is.null(params)) lapply(processes, function(p)
-        pureLocalVolProcess(p@spot, p@r, p@q)) else processes
-    values <- priceRoads(trades, roads, pricing, lapply(calibrated, `[[`, "leverage"),
-                         common, referenceDate, stopOnError)
-    figures <- riskFigures(values$values, roads, hestonProcess@spot * spotBump, volBump)
+    roads$seconds <- vapply(results, `[[`, numeric(1), "seconds")
+    values <- vapply(results, `[[`, numeric(nrow(trades)), "values")
+    values <- matrix(values, nrow(trades), nrow(roads), dimnames = list(NULL, roads$road))
+    errors <- tradeErrors(lapply(results, `[[`, "errors"), roads$road)
+    figures <- riskFigures(values, roads, hestonProcess@spot * spotBump, volBump)
     for (figure in names(figures$parallel)) trades[[figure]] <- figures$parallel[[figure]]
-    if (any(!is.na(values$errors))) trades$error <- values$errors
+    if (any(!is.na(errors))) trades$error <- errors
     if (vegaByMaturity) attr(trades, "vegaByMaturity") <- figures$byMaturity
     attr(trades, "roads") <- roads
     trades
@@ -225,16 +218,6 @@ riskEndDate <- function(endDate, trades, common) {
     max(maturities, na.rm = TRUE)
 }
 
-# Every week up to the end date, and the quoted maturities and the day before
-# each, where the local volatility of the quotes changes its level.
-riskTableTimes <- function(referenceDate, endDate, quotes) {
-    end <- yearFraction(referenceDate, endDate)
-    maturities <- yearFraction(referenceDate, unique(quotes$maturity))
-    times <- c(seq(0, end, by = 7 / daysPerYear), end, maturities,
-               maturities - 1 / daysPerYear)
-    sort(unique(round(times[times >= 0 & times <= end], 10)))
-}
-
 # The roads: the spot moved by `spot` bumps, the quoted volatilities by
 # `vol` bumps, all of them or (`maturity`) those of one maturity.
 riskRoads <- function(maturities = NULL) {
@@ -253,16 +236,17 @@ riskRoads <- function(maturities = NULL) {
     rbind(grid, buckets)
 }
 
-# Builds and calibrates the roads `rows` of `data` (run by a worker): the
-# bumped quotes' local volatility, the leverage calibrated to it and
-# tabulated, or the local volatility itself without a calibration. An error
-# becomes its message.
-calibrateRiskRoads <- function(rows, data, step) {
+# Builds the roads `rows` of `data` and prices the trades on them (run by a
+# worker): the bumped quotes' local volatility, the leverage calibrated to it
+# (or, without a calibration, the local volatility itself under the pure
+# local volatility process), the trades' values and errors. A road that
+# cannot be built gives its message as "failure".
+riskRoadValues <- function(rows, data, step) {
     lapply(rows, function(i) {
         started <- proc.time()[["elapsed"]]
         road <- data$roads[i, ]
         process <- data$processes[[i]]
-        leverage <- tryCatch({
+        built <- tryCatch({
             quotes <- data$quotes
             bumped <- is.na(road$maturity) | quotes$maturity == road$maturity
             quotes$impliedVol[bumped] <- quotes$impliedVol[bumped] + road$vol * data$volBump
@@ -270,46 +254,41 @@ calibrateRiskRoads <- function(rows, data, step) {
                                c(list(data$referenceDate, quotes, hestonProcess = process),
                                  data$localVolSettings))
             if (is.null(data$model)) {
-                surface$localVol
+                list(process = pureLocalVolProcess(process@spot, process@r, process@q),
+                     leverage = surface$localVol)
             } else {
                 model <- do.call(data$model, list(data$referenceDate, data$endDate,
                                                   surface$localVol, process, data$params))
-                leverageTable(model, data$times, data$spots)
+                list(process = process, leverage = asLeverageFunction(model))
             }
-        }, error = conditionMessage)
+        }, error = function(e) list(failure = conditionMessage(e)))
         step()
-        list(leverage = leverage, seconds = proc.time()[["elapsed"]] - started)
+        if (!is.null(built$failure)) {
+            return(built)
+        }
+        book <- list(book = data$trades, pricers = data$pricers, common = data$common,
+                     stopOnError = data$stopOnError, underlyings = NULL,
+                     hestonProcess = list(built$process), leverage = list(built$leverage))
+        priced <- priceBookRows(seq_len(nrow(data$trades)), book, step)
+        list(values = vapply(priced, function(r)
+                 if (is.null(r$value)) NA_real_ else as.numeric(r$value), numeric(1)),
+             errors = vapply(priced, function(r)
+                 if (is.null(r$error)) NA_character_ else r$error, character(1)),
+             seconds = proc.time()[["elapsed"]] - started)
     })
 }
 
-# The values of every trade on every road (a matrix, trades by roads), priced
-# as one book, and each trade's first error naming its road.
-priceRoads <- function(trades, roads, processes, leverages, common, referenceDate,
-                       stopOnError) {
-    n <- nrow(trades)
-    book <- trades[rep(seq_len(n), nrow(roads)), , drop = FALSE]
-    rownames(book) <- NULL
-    book$underlying <- rep(roads$road, each = n)
-    names(processes) <- names(leverages) <- roads$road
-    priced <- withCallingHandlers(
-        do.call(priceBook, c(list(book, processes, leverages), common,
-                             list(referenceDate = referenceDate, stopOnError = stopOnError))),
-        warning = function(w) {
-            if (grepl("rows of the book failed", conditionMessage(w), fixed = TRUE)) {
-                invokeRestart("muffleWarning")
-            }
-        })
-    values <- matrix(priced$value, n, nrow(roads), dimnames = list(NULL, roads$road))
-    errors <- rep(NA_character_, n)
-    if (!is.null(priced$error)) {
-        failed <- matrix(priced$error, n, nrow(roads))
-        for (i in which(rowSums(!is.na(failed)) > 0)) {
-            j <- which(!is.na(failed[i, ]))[1]
-            errors[i] <- sprintf("road %s: %s", roads$road[j], failed[i, j])
-        }
-        warnOfFailedRows(errors, "trades")
+# Each trade's first error on the roads (one vector of errors per road),
+# naming its road, with one warning giving the count.
+tradeErrors <- function(roadErrors, roadNames) {
+    failed <- do.call(cbind, roadErrors)
+    errors <- rep(NA_character_, nrow(failed))
+    for (i in which(rowSums(!is.na(failed)) > 0)) {
+        j <- which(!is.na(failed[i, ]))[1]
+        errors[i] <- sprintf("road %s: %s", roadNames[j], failed[i, j])
     }
-    list(values = values, errors = errors)
+    warnOfFailedRows(errors, "trades")
+    errors
 }
 
 # The figures of the road values (trades by roads) by central differences,

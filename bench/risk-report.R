@@ -6,8 +6,7 @@
 # exotics on the pricers' default grids: 6 double no-touches, 8 single
 # barriers, 4 forward-starts, 2 Americans.
 #   1. One road's time, measured in this session on one OpenMP thread, as the
-#      workers run: local volatility, calibration, tabulated leverage, the 20
-#      trades priced.
+#      workers run: local volatility, calibration, the 20 trades priced.
 #   2. The risk report (7 roads) on a multisession plan of 8 workers, started
 #      and warmed up before the clock runs: target at most
 #      1.5 x (roads x one road's time) / 8.
@@ -64,10 +63,9 @@ oneRoad <- function() {
     started <- proc.time()[["elapsed"]]
     surface <- localVolFromImpliedVols(today, quotes, hestonProcess = process)
     model <- HestonSLVFDMModel(today, today + 365, surface$localVol, process, params)
-    table <- leverageTable(model, Skarvel:::riskTableTimes(today, today + 365, quotes),
-                           100 * exp(seq(-1, 1, length.out = 81)))
+    leverage <- asLeverageFunction(model)
     calibrated <- proc.time()[["elapsed"]]
-    priced <- priceBook(trades, process, table)
+    priced <- priceBook(trades, process, leverage)
     c(calibration = calibrated - started, pricing = proc.time()[["elapsed"]] - calibrated,
       total = proc.time()[["elapsed"]] - started)
 }
@@ -76,7 +74,8 @@ road <- oneRoad()
 cat(sprintf("one road: %.2f s (calibration %.2f s, pricing of %d trades %.2f s); %s\n",
             road[["total"]], road[["calibration"]], nrow(trades), road[["pricing"]], load()))
 
-# 2. The report on the workers.
+# 2. The report on the workers; beside it, one road on every worker at once,
+# which shows what the machine gives that many processes now.
 future::plan(future::multisession, workers = workers)
 invisible(slvRisk(trades[1, ], quotes, process, NULL, xGrid = 40, vGrid = 10))
 started <- proc.time()[["elapsed"]]
@@ -86,6 +85,19 @@ roads <- nrow(attr(report, "roads"))
 bound <- 1.5 * roads * road[["total"]] / workers
 cat(sprintf("risk report: %d roads on %d workers in %.2f s; 1.5 x %d x %.2f / %d = %.2f s; ratio to the bound %.2f (target <= 1); %s\n",
             roads, workers, elapsed, roads, road[["total"]], workers, bound, elapsed / bound,
+            load()))
+cat(sprintf("  calibration of a road on the workers: %.2f to %.2f s (%.2f s in this session alone)\n",
+            min(attr(report, "roads")$seconds), max(attr(report, "roads")$seconds),
+            road[["calibration"]]))
+started <- proc.time()[["elapsed"]]
+invisible(future.apply::future_lapply(seq_len(workers), function(i) {
+    Skarvel:::useOneOpenMPThread()
+    oneRoad()
+}, future.seed = NULL))
+together <- proc.time()[["elapsed"]] - started
+cat(sprintf("  %d roads at once, one per worker: %.2f s, %.2f times one road alone; the report against 1.5 x %d x %.2f / %d = %.2f s: ratio %.2f; %s\n",
+            workers, together, together / road[["total"]], roads, together, workers,
+            1.5 * roads * together / workers, elapsed / (1.5 * roads * together / workers),
             load()))
 figures <- c("value", "delta", "gamma", "vega", "vanna", "volga")
 print(cbind(report[c("trade", "pricer")], signif(report[figures], 5)), row.names = FALSE)

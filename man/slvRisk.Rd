@@ -16,8 +16,6 @@ slvRisk(
   spotBump = 0.01,
   volBump = 0.01,
   vegaByMaturity = FALSE,
-  leverageTimes = NULL,
-  leverageMoneyness = exp(seq(-1, 1, length.out = 81)),
   stopOnError = FALSE
 )
 }
@@ -56,13 +54,6 @@ itself up and down (1\% by default).}
 point, by default); it must be below the lowest quoted volatility.}
 
 \item{vegaByMaturity}{\code{TRUE} adds the vega of each quoted maturity.}
-
-\item{leverageTimes}{year fractions at which each road's leverage is
-tabulated; by default every week up to \code{endDate} and at the quoted
-maturities.}
-
-\item{leverageMoneyness}{spot levels of the tables as multiples of the
-spot.}
 
 \item{stopOnError}{as for \code{\link[=priceBook]{priceBook()}}: \code{FALSE} gives a trade that fails
 on some road \code{NA} figures and its error in a column \code{error}; \code{TRUE}
@@ -117,21 +108,23 @@ per maturity); the bucketed vegas add up to about the parallel one.
 
 \section{Roads}{
  Seven roads (and two per quoted maturity with bucketed
-vega) are
-calibrated, each one independently, over the current plan of the
-\code{future} framework as \code{\link[=calibrateLeverageTables]{calibrateLeverageTables()}} calibrates underlyings,
-and the trades of all roads are then priced as one book by \code{\link[=priceBook]{priceBook()}}
-over the same plan. Wrapped in \code{progressr::with_progress()} the call
-reports each calibrated road, then each priced trade of each road.
+vega) are built over the current plan of the \code{future} framework, one
+future per road, as \code{\link[=calibrateLeverageTables]{calibrateLeverageTables()}} calibrates underlyings:
+each builds its local volatility, calibrates its leverage and prices
+every trade under it, the calibrated model read natively as
+\code{\link[=priceBook]{priceBook()}} reads it in one session. On a plan of at least as many
+workers as roads, the report takes about the time of one road.
+Wrapped in \code{progressr::with_progress()} the call reports each
+calibrated road and each priced trade of each road.
 
 So that the differences are those of the market and not of the numerics,
-every road prices on the same grids, and its leverage is tabulated into a
-\code{\link[=leverageTable]{leverageTable()}} on the same times and spots (\code{leverageTimes}, and
-\code{leverageMoneyness} times the unbumped spot); the Monte Carlo
-calibration and the forward-start pricer draw the same Sobol numbers on
-every road. The value is the one of the tabulated leverage, which
-differs from a price under the calibrated model itself by the table's
-interpolation error.
+every road prices on the same grids (the finite-difference grids move
+with the spot, as a price at that spot would), and the Monte Carlo
+calibration and the forward-start pricer draw the same random numbers
+on every road (a fixed seed, a Sobol sequence started afresh). A
+tabulated leverage is not used: its fixed nodes, which the calibration's
+own spot grid moves across, roughly double the gamma of a vanilla on a
+1\% bump.
 }
 
 \examples{
