@@ -3,13 +3,13 @@
 # and 12 months (nine strikes from -2 to +2 standard deviations each), its
 # Andreasen-Huge local volatility, a Fokker-Planck calibration of the
 # leverage over one year at the default settings (mixing factor 0.5), and 20
-# exotics on the pricers' default grids: 6 double no-touches, 8 single
-# barriers, 4 forward-starts, 2 Americans.
-#   1. One road's time, measured in this session on one OpenMP thread, as the
-#      workers run: local volatility, calibration, the 20 trades priced.
-#   2. The risk report (7 roads) on a multisession plan of 8 workers, started
-#      and warmed up before the clock runs: target at most
-#      1.5 x (roads x one road's time) / 8.
+# exotics on the pricers' default grids (the single barriers on 200 x 200 x
+# 100): 6 double no-touches, 8 single barriers, 4 forward-starts, 2 Americans.
+#   1. The risk report (7 roads) in this session, on one OpenMP thread as the
+#      workers run: one road's time is its time over the roads.
+#   2. The same report on a multisession plan of 8 workers, started and warmed
+#      up before the clock runs: target at most
+#      1.5 x (roads x one road's time) / 8, with the sequential figures.
 #   3. Vega at 1 vol point against the finite differences at 0.5 and 2 vol
 #      points: target within 2% or 1e-4.
 #   4. The mixing factor found to reprice a 1-year double no-touch quote made
@@ -55,51 +55,61 @@ trades <- data.frame(
     maturityDate = today + c(365, 182, 91, 365, 273, 182, 365, 182, 273, 365, 182, 91, 273,
                              365, 365, 273, 365, 365, 182, 365),
     stringsAsFactors = FALSE)
+# The single barriers on a finer grid: on the default one the variance mesh,
+# which follows the leverage, moves their vega by some 2% from bump to bump.
+barriers <- trades$pricer == "hestonSLVBarrierPricer"
+trades$tGrid <- ifelse(barriers, 200, NA)
+trades$xGrid <- ifelse(barriers, 200, NA)
+trades$vGrid <- ifelse(barriers, 100, NA)
 cat(sprintf("%d trades, %d quotes; %d cores; %s\n", nrow(trades), nrow(quotes),
             parallel::detectCores(), load()))
 
-# 1. One road, in this session.
-oneRoad <- function() {
+# 1. The report in this session, one road after the other: one road's time
+# is its time over the roads.
+future::plan(future::sequential)
+started <- proc.time()[["elapsed"]]
+sequential <- slvRisk(trades, quotes, process, params)
+sequentialTime <- proc.time()[["elapsed"]] - started
+roads <- nrow(attr(sequential, "roads"))
+oneRoad <- sequentialTime / roads
+cat(sprintf("report in this session: %.2f s for %d roads, %.2f s a road (calibrations %.2f to %.2f s); %s\n",
+            sequentialTime, roads, oneRoad, min(attr(sequential, "roads")$seconds),
+            max(attr(sequential, "roads")$seconds), load()))
+
+# 2. The report on the workers (started and warmed up first). Beside it, what
+# the machine gives that many processes at once: a road's work (local
+# volatility, calibration, the trades priced on a tabulated leverage) in this
+# session alone, then on every worker at once.
+roadWork <- function() {
+    Skarvel:::useOneOpenMPThread()
     started <- proc.time()[["elapsed"]]
     surface <- localVolFromImpliedVols(today, quotes, hestonProcess = process)
     model <- HestonSLVFDMModel(today, today + 365, surface$localVol, process, params)
-    leverage <- asLeverageFunction(model)
-    calibrated <- proc.time()[["elapsed"]]
-    priced <- priceBook(trades, process, leverage)
-    c(calibration = calibrated - started, pricing = proc.time()[["elapsed"]] - calibrated,
-      total = proc.time()[["elapsed"]] - started)
+    table <- leverageTable(model, seq(0, 1, by = 1 / 52), 100 * exp(seq(-1, 1, length.out = 81)))
+    priceBook(trades, process, table)
+    proc.time()[["elapsed"]] - started
 }
-future::plan(future::sequential)
-road <- oneRoad()
-cat(sprintf("one road: %.2f s (calibration %.2f s, pricing of %d trades %.2f s); %s\n",
-            road[["total"]], road[["calibration"]], nrow(trades), road[["pricing"]], load()))
-
-# 2. The report on the workers; beside it, one road on every worker at once,
-# which shows what the machine gives that many processes now.
+alone <- roadWork()
 future::plan(future::multisession, workers = workers)
 invisible(slvRisk(trades[1, ], quotes, process, NULL, xGrid = 40, vGrid = 10))
 started <- proc.time()[["elapsed"]]
 report <- slvRisk(trades, quotes, process, params)
 elapsed <- proc.time()[["elapsed"]] - started
-roads <- nrow(attr(report, "roads"))
-bound <- 1.5 * roads * road[["total"]] / workers
-cat(sprintf("risk report: %d roads on %d workers in %.2f s; 1.5 x %d x %.2f / %d = %.2f s; ratio to the bound %.2f (target <= 1); %s\n",
-            roads, workers, elapsed, roads, road[["total"]], workers, bound, elapsed / bound,
-            load()))
-cat(sprintf("  calibration of a road on the workers: %.2f to %.2f s (%.2f s in this session alone)\n",
-            min(attr(report, "roads")$seconds), max(attr(report, "roads")$seconds),
-            road[["calibration"]]))
+figures <- c("value", "delta", "gamma", "vega", "vanna", "volga")
+bound <- 1.5 * roads * oneRoad / workers
+cat(sprintf("risk report: %d roads on %d workers in %.2f s; 1.5 x %d x %.2f / %d = %.2f s; ratio to the bound %.2f (target <= 1); the sequential figures: %s; %s\n",
+            roads, workers, elapsed, roads, oneRoad, workers, bound, elapsed / bound,
+            identical(report[figures], sequential[figures]), load()))
+cat(sprintf("  road on the workers: %.2f to %.2f s\n", min(attr(report, "roads")$seconds),
+            max(attr(report, "roads")$seconds)))
 started <- proc.time()[["elapsed"]]
-invisible(future.apply::future_lapply(seq_len(workers), function(i) {
-    Skarvel:::useOneOpenMPThread()
-    oneRoad()
-}, future.seed = NULL))
+invisible(future.apply::future_lapply(seq_len(workers), function(i) roadWork(),
+                                      future.seed = NULL))
 together <- proc.time()[["elapsed"]] - started
-cat(sprintf("  %d roads at once, one per worker: %.2f s, %.2f times one road alone; the report against 1.5 x %d x %.2f / %d = %.2f s: ratio %.2f; %s\n",
-            workers, together, together / road[["total"]], roads, together, workers,
+cat(sprintf("  a road's work alone %.2f s, on %d workers at once %.2f s (%.2f times); the report against 1.5 x %d roads x %.2f / %d = %.2f s: ratio %.2f; %s\n",
+            alone, workers, together, together / alone, roads, together, workers,
             1.5 * roads * together / workers, elapsed / (1.5 * roads * together / workers),
             load()))
-figures <- c("value", "delta", "gamma", "vega", "vanna", "volga")
 print(cbind(report[c("trade", "pricer")], signif(report[figures], 5)), row.names = FALSE)
 if (!is.null(report$error)) print(report$error[!is.na(report$error)])
 
