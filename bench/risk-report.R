@@ -91,7 +91,8 @@ roadWork <- function() {
 }
 alone <- roadWork()
 future::plan(future::multisession, workers = workers)
-invisible(slvRisk(trades[1, ], quotes, process, NULL, xGrid = 40, vGrid = 10))
+invisible(slvRisk(trades[1, c("pricer", "barrierLo", "barrierHi", "maturityDate")], quotes,
+                   process, NULL, xGrid = 40, vGrid = 10))
 started <- proc.time()[["elapsed"]]
 report <- slvRisk(trades, quotes, process, params)
 elapsed <- proc.time()[["elapsed"]] - started
