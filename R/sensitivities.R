@@ -51,11 +51,11 @@
 #'   on every road (a fixed seed, a Sobol sequence started afresh). A
 #'   tabulated leverage is not used: its fixed nodes, which the calibration's
 #'   own spot grid moves across, roughly double the gamma of a vanilla on a
-#'   1% bump. The variance grid of the barrier pricers follows the leverage,
-#'   and so moves from road to road: on their default grid the vega of a
-#'   one-year single barrier measured with bumps of 0.5, 1 and 2 vol points
-#'   spreads by some 3%, on 200 time steps, 200 spot and 100 variance points
-#'   by 0.6% (give such grids as columns of `trades`, see
+#'   1% bump. The pricers' grid error differs from road to road as the
+#'   leverage does: on the default barrier grid the vega of a one-year
+#'   single barrier measured with bumps of 0.5, 1 and 2 vol points spreads
+#'   by some 3%, on 200 time steps, 200 spot and 100 variance points by
+#'   0.6% (give such grids as columns of `trades`, see
 #'   `bench/risk-report.R`).
 #'
 #' @param trades the book: a data frame of options as [priceBook()] takes

@@ -124,11 +124,11 @@ calibration and the forward-start pricer draw the same random numbers
 on every road (a fixed seed, a Sobol sequence started afresh). A
 tabulated leverage is not used: its fixed nodes, which the calibration's
 own spot grid moves across, roughly double the gamma of a vanilla on a
-1\% bump. The variance grid of the barrier pricers follows the leverage,
-and so moves from road to road: on their default grid the vega of a
-one-year single barrier measured with bumps of 0.5, 1 and 2 vol points
-spreads by some 3\%, on 200 time steps, 200 spot and 100 variance points
-by 0.6\% (give such grids as columns of \code{trades}, see
+1\% bump. The pricers' grid error differs from road to road as the
+leverage does: on the default barrier grid the vega of a one-year
+single barrier measured with bumps of 0.5, 1 and 2 vol points spreads
+by some 3\%, on 200 time steps, 200 spot and 100 variance points by
+0.6\% (give such grids as columns of \code{trades}, see
 \code{bench/risk-report.R}).
 }
 
