@@ -56,7 +56,10 @@
 #'   single barrier measured with bumps of 0.5, 1 and 2 vol points spreads
 #'   by some 3%, on 200 time steps, 200 spot and 100 variance points by
 #'   0.6% (give such grids as columns of `trades`, see
-#'   `bench/risk-report.R`).
+#'   `bench/risk-report.R`). The calibration's own grid must resolve the
+#'   bumps too: on a Fokker-Planck grid of 41 x 21 the two-month call of the
+#'   example has a vega of 2.3, on 51 x 51 and on the default grid 16.5 (16.4
+#'   under pure local volatility).
 #'
 #' @param trades the book: a data frame of options as [priceBook()] takes
 #'   it (a column `pricer` names each row's pricer), all on the underlying of
@@ -105,7 +108,7 @@
 #' process <- HestonProcess(kappa = 1, theta = 0.04, sigma = 0.3, rho = -0.5,
 #'                          v0 = 0.04, mixingFactor = 0.5)
 #' slvRisk(trades, quotes, process,
-#'         HestonSLVFDMParams(xGrid = 41, vGrid = 21, tMaxStepsPerYear = 100),
+#'         HestonSLVFDMParams(xGrid = 51, vGrid = 51, tMaxStepsPerYear = 100),
 #'         tGrid = 30, xGrid = 60, vGrid = 20)
 slvRisk <- function(trades, quotes, hestonProcess, params = HestonSLVFDMParams(), ...,
                     referenceDate = Sys.Date(), localVolSettings = list(), endDate = NULL,
