@@ -552,6 +552,19 @@ fuzzModuleCases <- function(entries = fuzzEntries()) {
                                  hestonProcess())),
         "calibrateLeverageTables(NULL)" =
             list(calibrateLeverageTables, list(NULL, HestonSLVMCParams())),
+        "slvRisk(NULL trades)" =
+            list(slvRisk, list(NULL, impliedVolQuotes(today() + 30, 100, 0.2), hestonProcess())),
+        "slvRisk(volBump NaN)" =
+            list(slvRisk, list(data.frame(strike = 100, maturityDate = today() + 30),
+                               impliedVolQuotes(today() + 30, 100, 0.2), hestonProcess(), NULL,
+                               volBump = NaN)),
+        "mixingFactorFromQuotes(NULL)" =
+            list(mixingFactorFromQuotes, list(NULL, 0.2, hestonProcess())),
+        "mixingFactorFromQuotes(lower NaN)" =
+            list(mixingFactorFromQuotes,
+                 list(data.frame(product = "doubleNoTouch", barrierLo = 90, barrierHi = 110,
+                                 maturityDate = today() + 30, price = 0.3),
+                      0.2, hestonProcess(), HestonSLVFDMParams(), lower = NaN)),
         "localVolFromImpliedVols(NA quotes)" =
             list(localVolFromImpliedVols, list(today(), today() + c(30, 60), c(90, 110),
                                                matrix(NA_real_, 2, 2), spot = 100)),

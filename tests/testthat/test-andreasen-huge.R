@@ -165,3 +165,25 @@ test_that("the spline Dupire surface takes sparse quotes too", {
                                          method = "splineDupire"),
                  "at least two strikes at every maturity")
 })
+
+test_that("a calibration over a year reads the surface natively as it reads it through R", {
+    # The Fokker-Planck calibration's spot grid reaches beyond the strike grid
+    # (here 8.4 to 1193) within a year; read natively the surface refused
+    # those spots and the leverage was NaN, while its R function held them.
+    t <- rep(c(91, 365), each = 3) / 365
+    k <- rep(c(-0.4, 0, 0.4), 2) * sqrt(t)
+    quotes <- impliedVolQuotes(today() + t * 365, round(100 * exp(k), 2),
+                               0.2 - 0.1 * k / sqrt(t + 0.25) + 0.2 * k^2)
+    process <- HestonProcess(r = 0.02, q = 0.01, kappa = 1, theta = 0.04, sigma = 0.4,
+                             rho = -0.6, v0 = 0.04, mixingFactor = 0.5)
+    surface <- localVolFromImpliedVols(today(), quotes, hestonProcess = process)
+    throughR <- function(t, s) surface$localVol(t, s)
+    leverage <- lapply(list(native = surface$localVol, r = throughR), function(localVol) {
+        model <- HestonSLVFDMModel(today(), today() + 365, localVol, process,
+                                   HestonSLVFDMParams(xGrid = 51, vGrid = 51,
+                                                      tMaxStepsPerYear = 100))
+        onGrid(model$leverageFunction, c(0.1, 0.5, 0.99), c(90, 100, 110))
+    })
+    expect_true(all(is.finite(leverage$native)))
+    expect_equal(leverage$native, leverage$r, tolerance = 1e-12)
+})
