@@ -61,12 +61,12 @@ run <- function(job) {
         # the R constructor keeps its models, so that it reprices as they do.
         params <- new("HestonSLVMCParams", qmc = TRUE, timeStepsPerYear = candidate$steps,
                       nBins = candidate$bins, calibrationPaths = 2^14)
-        Skarvel:::keptModel(new(skarvelModule()$HestonSLVMCModel, today, end,
+        Skarvel:::skarvelModel(new(skarvelModule()$HestonSLVMCModel, today, end,
                                 surface$localVol, process, params),
-                            "HestonSLVMCModel",
-                            list(referenceDate = today, endDate = end,
-                                 localVol = surface$localVol, hestonProcess = process,
-                                 params = params))
+                               "HestonSLVMCModel",
+                               list(referenceDate = today, endDate = end,
+                                    localVol = surface$localVol, hestonProcess = process,
+                                    params = params))
     }
     ok <- is.finite(suppressWarnings(model$leverageFunction(horizon / 2, indexSpot)))
     seconds <- proc.time()[["elapsed"]] - started

@@ -27,7 +27,7 @@ test_that("the Monte Carlo calibration sets each node's leverage from that node'
     expect_equal(grid$times * 365, c(0, 3, 10, 20, 80 / 3, 100 / 3, 40),
                  tolerance = 1e-6)
     expect_identical(grid$times, Skarvel:::monteCarloCalibrationTimes(
-        today(), today() + 40, modelInputs(model)$params))
+        today(), today() + 40, model[["inputs"]]$params))
     atSpot <- grid$values[ceiling(nrow(grid$values) / 2), ]
     expect_equal(atSpot, ifelse(grid$times < jump, 1, 2), tolerance = 1e-3)
     native <- new(skarvelModule()$HestonSLVMCModel, today(), today() + 40, localVol,
@@ -100,7 +100,7 @@ test_that("settings left unset are chosen by the horizon, and the model prints t
     for (years in c(0.25, 1, 3, 5)) {
         end <- today() + round(365 * years)
         model <- HestonSLVFDMModel(today(), end, 0.2, fellerProcess(), defaults)
-        used <- modelInputs(model)$params
+        used <- model[["inputs"]]$params
         chosen <- Skarvel:::fdmHorizonDefaults(yearFraction(today(), end))
         for (slot in names(chosen)) expect_equal(slot(used, slot), chosen[[slot]])
         expect_true(validObject(used))
@@ -111,15 +111,15 @@ test_that("settings left unset are chosen by the horizon, and the model prints t
     # handed on as they are.
     model <- HestonSLVFDMModel(today(), today() + 30, 0.2, fellerProcess(),
                                HestonSLVFDMParams(xGrid = 41, tMinStepsPerYear = 20))
-    expect_equal(c(modelInputs(model)$params@xGrid, modelInputs(model)$params@tMinStepsPerYear),
+    expect_equal(c(model[["inputs"]]$params@xGrid, model[["inputs"]]$params@tMinStepsPerYear),
                  c(41, 20))
     # More steps a year over short horizons, fewer (but twice the former 30)
     # from 2 years on.
     expect_equal(vapply(c(0.5, 1, 1.5, 2, 5), function(y)
         Skarvel:::fdmHorizonDefaults(y)$tMinStepsPerYear, numeric(1)), c(100, 100, 80, 60, 60))
     given <- fdmParams()
-    expect_identical(modelInputs(HestonSLVFDMModel(today(), today() + 30, 0.2, fellerProcess(),
-                                                   given))$params, given)
+    expect_identical(HestonSLVFDMModel(today(), today() + 30, 0.2, fellerProcess(),
+                                       given)[["inputs"]]$params, given)
 })
 
 test_that("the Monte Carlo calibration's mandatory dates default to the quoted maturities and the first days", {
@@ -127,12 +127,12 @@ test_that("the Monte Carlo calibration's mandatory dates default to the quoted m
                                        hestonProcess = fellerProcess())
     model <- HestonSLVMCModel(today(), today() + 60, surface$localVol, fellerProcess(),
                               HestonSLVMCParams(calibrationPaths = 512, nBins = 11))
-    expect_equal(as.numeric(modelInputs(model)$params@mandatoryDates - today()),
+    expect_equal(as.numeric(model[["inputs"]]$params@mandatoryDates - today()),
                  c(1:30, 45))
     given <- as.Date(today() + c(5, 9))
     model <- HestonSLVMCModel(today(), today() + 60, surface$localVol, fellerProcess(),
                               HestonSLVMCParams(calibrationPaths = 512, mandatoryDates = given))
-    expect_equal(modelInputs(model)$params@mandatoryDates, given)
+    expect_equal(model[["inputs"]]$params@mandatoryDates, given)
     expect_error(HestonSLVMCParams(mandatoryDates = c(today(), NA)), "mandatoryDates")
     expect_length(HestonSLVMCParams(mandatoryDates = as.Date(character()))@mandatoryDates, 0)
     # Settings made without the slot keep an empty list through the module.

@@ -5,7 +5,11 @@
 
 searchGrid <- list(tGrid = 50, xGrid = 100, vGrid = 50)
 
-searchParams <- function() HestonSLVFDMParams(xGrid = 51, vGrid = 51, tMaxStepsPerYear = 200)
+# A coarse calibration, its time steps and variance grid's edges given so that
+# the test does not follow the package's defaults.
+searchParams <- function() HestonSLVFDMParams(xGrid = 51, vGrid = 51, tMaxStepsPerYear = 200,
+                                              tMinStepsPerYear = 30, vLowerEps = 1e-5,
+                                              vUpperEps = 1e-5)
 
 # The double no-touch of `barriers` over 60 days priced at mixing factor
 # `factor`, with the leverage calibrated at that factor.

@@ -37,11 +37,12 @@ test_that("the library exports its two entry points and registers its .Call rout
                     c("Skarvel_andreasenHugeLocalVol", "Skarvel_andreasenHugeValues",
                       "Skarvel_blackScholesTouchValue", "Skarvel_calibrateHeston",
                       "Skarvel_calibrateModel", "Skarvel_calibratedLeverageGrid",
-                      "Skarvel_evaluationDate", "Skarvel_getQuantLibVersion",
-                      "Skarvel_hestonSLVDoubleTouchPricer", "Skarvel_hestonSLVTouchPricer",
-                      "Skarvel_monteCarloCalibrationTimes", "Skarvel_savedLeverageValues",
-                      "Skarvel_setEvaluationDate", "Skarvel_setOpenMPThreads",
-                      "Skarvel_setTcpNoDelay"))
+                      "Skarvel_evaluationDate", "Skarvel_hestonSLVDoubleTouchPricer",
+                      "Skarvel_hestonSLVTouchPricer", "Skarvel_monteCarloCalibrationTimes",
+                      "Skarvel_savedLeverageValues", "Skarvel_setEvaluationDate",
+                      "Skarvel_setOpenMPThreads", "Skarvel_setTcpNoDelay"))
+    expect_length(c(routines$.C, routines$.Fortran, routines$.External), 0)
+    expect_true(is.loaded("Skarvel_getQuantLibVersion", PACKAGE = "Skarvel"))
     expect_true(is.loaded("_rcpp_module_boot_HestonSLVModule", PACKAGE = "Skarvel"))
     skip_if(!nzchar(Sys.which("nm")), "nm is not installed")
     symbols <- system2("nm", c("-D", "--defined-only", shQuote(dll[["path"]])), stdout = TRUE)
