@@ -23,10 +23,11 @@ prepareCalibration <- function(name, env) {
     if (name == "HestonSLVFDMModel" && methods::is(params, "HestonSLVFDMParams")) {
         params <- withHorizonDefaults(params, horizon)
     }
-    if (name == "HestonSLVMCModel" && methods::is(params, "HestonSLVMCParams") &&
-        .hasSlot(params, "mandatoryDates")) {
+    if (name == "HestonSLVMCModel" && methods::is(params, "HestonSLVMCParams")) {
         params <- withMandatoryDates(params, env$referenceDate, env$endDate, env$localVol)
-        if (horizon > 0 && isValid(params)) {
+        # The grid needs a valid count of steps; other slots are the library's.
+        steps <- params@timeStepsPerYear
+        if (horizon > 0 && hasKind(steps, "count") && steps >= 1) {
             localVol <- stepAheadLocalVol(localVol, monteCarloCalibrationTimes(
                 env$referenceDate, env$endDate, params))
         }
@@ -36,14 +37,12 @@ prepareCalibration <- function(name, env) {
     invisible(NULL)
 }
 
-isValid <- function(object) {
-    isTRUE(tryCatch({ methods::validObject(object); TRUE }, error = function(e) FALSE))
-}
-
 # The nodes of the Monte Carlo calibration's time grid, as QuantLib builds it.
 monteCarloCalibrationTimes <- function(referenceDate, endDate, params) {
+    # Settings saved before the slot existed have no mandatory dates.
+    dates <- if (.hasSlot(params, "mandatoryDates")) as.numeric(params@mandatoryDates) else numeric()
     .Call("Skarvel_monteCarloCalibrationTimes", referenceDate, endDate,
-          params@timeStepsPerYear, as.numeric(params@mandatoryDates), PACKAGE = "Skarvel")
+          params@timeStepsPerYear, dates, PACKAGE = "Skarvel")
 }
 
 # f(t, s) read one step of the grid `times` later: at t in [t_i, t_(i+1)) the

@@ -135,6 +135,12 @@ test_that("the Monte Carlo calibration's mandatory dates default to the quoted m
     expect_equal(model[["inputs"]]$params@mandatoryDates, given)
     expect_error(HestonSLVMCParams(mandatoryDates = c(today(), NA)), "mandatoryDates")
     expect_length(HestonSLVMCParams(mandatoryDates = as.Date(character()))@mandatoryDates, 0)
-    # Settings made without the slot keep an empty list through the module.
+    # Settings made without the slot keep an empty list through the module;
+    # settings saved before the slot existed calibrate one step later too.
     expect_length(mcParams()@mandatoryDates, 0)
+    saved <- mcParams(calibrationPaths = 256, nBins = 11)
+    attr(saved, "mandatoryDates") <- NULL
+    model <- HestonSLVMCModel(today(), today() + 30, 0.2, fellerProcess(), saved)
+    expect_true(is.finite(model$leverageFunction(0.01, 100)))
+    expect_output(print(model), "read one time step later.*0 mandatory dates")
 })
