@@ -35,6 +35,26 @@
 #' rate functions of `hestonProcess` twice, so the cost grows with
 #' `nPaths` times the maturity in years.
 #'
+#' With `threads` above 1 the antithetic pairs are simulated in blocks of 256
+#' on that many threads, and the value is the same, to the last bit, as on
+#' one thread: each block draws its own part of the Sobol sequence and the
+#' pairs are summed in their order. Threads are used only when the rates and
+#' the leverage are data the package reads natively (numbers, [zeroRateCurve()]
+#' tables, [leverageTable()], a calibrated model, a [HestonLocalVolSurface()]);
+#' with an R function of your own among them the simulation runs on R's
+#' thread alone, since R can be called from no other.
+#'
+#' "standardError" is the standard error of "value", with the antithetic pair
+#' as the unit of sampling: the standard deviation of the pairs' discounted
+#' payoffs over the square root of `nPaths`. It falls as one over the square
+#' root of the number of pairs, so about `nPaths * (standardError / e)^2`
+#' pairs give an error `e`: on the benchmark model of [HestonProcess()] an
+#' at-the-money call reset in six months and maturing in a year has a
+#' standard error of about 0.013 on 65,536 pairs (value about 4.9), so 2^20
+#' pairs bring it to about 0.0033. With Sobol numbers the actual error is
+#' usually smaller than this estimate, which treats the pairs as independent
+#' draws.
+#'
 #' @param referenceDate valuation date (a `Date`); times count from it.
 #' @param moneyness strike as a fraction of the spot on the reset date.
 #' @param resetDate date on which the strike is fixed.
@@ -44,13 +64,16 @@
 #' @param hestonProcess a [HestonProcess-class] object; its "mixingFactor"
 #'   scales the vol of variance, so a calibrated leverage function should come
 #'   from a model calibrated with the same factor.
+#' @param threads number of threads to simulate on (a whole number from 1 to
+#'   1024); by default the option "Skarvel.threads", or 1.
 #' @inheritParams hestonSLVOptionPricer
 #' @return A data frame of class "optionPrices", one row per option (so that
 #'   `res$value` is the value of a single option): the vectorised inputs, then
-#'   "value" (the discounted mean payoff) and "impliedVol"
+#'   "value" (the discounted mean payoff), "impliedVol"
 #'   (`NaN` when no volatility reproduces the value, or when the option's
 #'   terms are not those of a forward-start option QuantLib accepts: a reset
-#'   date before today or not before maturity). Its `print` shows only the inputs that vary from row to row beside
+#'   date before today or not before maturity) and "standardError" (`NaN`
+#'   for a single pair). Its `print` shows only the inputs that vary from row to row beside
 #'   the results. A row with an `NA` input is not priced: its results are `NA`,
 #'   and one warning names the rows.
 #' @export
@@ -68,7 +91,11 @@
 #'                              hestonProcess = process)
 hestonSLVForwardOptionPricer <- function(referenceDate = Sys.Date(), moneyness = 1,
                                          resetDate, optionType = "CALL", maturityDate,
-                                         nPaths = 2048, hestonProcess, leverageFct = 1) {
+                                         nPaths = 2048, hestonProcess, leverageFct = 1,
+                                         threads = getOption("Skarvel.threads", 1)) {
     priceOptions("hestonSLVForwardOptionPricer", sys.function(), environment(),
                  c("moneyness", "resetDate", "optionType", "maturityDate"))
 }
+
+# More threads than this are refused: each is a system thread of its own.
+maxThreads <- 1024

@@ -35,13 +35,26 @@ priceOptions <- function(name, caller, env, vectorised) {
             return(NULL)
         }
         arguments[vectorised] <- lapply(inputs, `[`, i)
-        invokeModuleFunction(name, arguments)
+        invokePricer(name, arguments)
     })
     entries <- names(results[[which(!absent)[1]]])
     columns <- lapply(stats::setNames(nm = entries), function(entry)
         vapply(results, function(r) if (is.null(r)) NA_real_ else r[[entry]], numeric(1)))
     structure(data.frame(inputs, columns, stringsAsFactors = FALSE),
               class = c("optionPrices", "data.frame"), resultColumns = entries)
+}
+
+# The pricers whose named function takes more than the module's function of
+# the same name: a .Call routine takes the module's arguments, then the
+# named function's own (the forward-start pricer's thread count).
+pricerRoutines <- list(hestonSLVForwardOptionPricer = "Skarvel_forwardOptionPricer")
+
+invokePricer <- function(name, arguments) {
+    routine <- pricerRoutines[[name]]
+    if (is.null(routine)) {
+        return(invokeModuleFunction(name, arguments))
+    }
+    do.call(.Call, c(list(routine), unname(arguments), PACKAGE = "Skarvel"))
 }
 
 # Rows of NA inputs are left out, with one warning; if every row is, there is
@@ -98,6 +111,9 @@ checkPricerArguments <- function(pricer, arguments, vectorised) {
     checkWords(arguments, pricer %in% names(moduleOwnChecks))
     if (pricer %in% names(minimumGrids)) checkGrids(arguments, pricer)
     if (!is.null(arguments$nPaths)) checkCount(arguments$nPaths, "nPaths")
+    if (!is.null(arguments$threads)) {
+        arguments$threads <- checkCount(arguments$threads, "threads", 1, maximum = maxThreads)
+    }
     if (!is.null(arguments$hestonProcess)) checkProcess(arguments$hestonProcess)
     if (!is.null(arguments$leverageFct)) {
         arguments$leverageFct <- checkSurface(arguments$leverageFct, "leverageFct")
@@ -140,7 +156,8 @@ moduleOwnChecks <- list(
         checkWords(arguments, asModule = TRUE)
     },
     hestonSLVForwardOptionPricer = function(arguments, vectorised) {
-        checkConversions(arguments[setdiff(names(arguments), c("hestonProcess", "leverageFct"))],
+        checkConversions(arguments[setdiff(names(arguments),
+                                           c("hestonProcess", "leverageFct", "threads"))],
                          "optionType", vectorised)
         if (!isS4(arguments$hestonProcess)) {
             stopAsModule("not an S4 object", "Rcpp::not_s4")
