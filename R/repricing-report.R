@@ -15,6 +15,16 @@
 #' Each quote prices the option of its "optionType", or else the
 #' out-of-the-money one: the put below the forward, the call at or above it.
 #'
+#' A Fokker-Planck model whose settings keep its density ([keepDensity()])
+#' prices the quotes at the dates it kept from that density instead, each
+#' option one sum against the density of the spot (`method = "density"`, the
+#' default): see `bench/density-repricing.R` for its cost and its agreement
+#' with the finite-difference pricer on the same model. The quotes it cannot
+#' price (a maturity it did not keep, a strike outside the calibration's spot
+#' grid, a price without an implied volatility) are priced by finite
+#' differences, which `method = "finiteDifference"` uses for every quote;
+#' column "pricedBy" says which priced each row.
+#'
 #' @param model a surface made by [localVolFromImpliedVols()]; a calibrated
 #'   model made by [HestonSLVFDMModel()] or [HestonSLVMCModel()]; a
 #'   [HestonLocalVolSurface()]; or a local volatility function of (t, s),
@@ -29,6 +39,8 @@
 #'   option).
 #' @param xGrid,vGrid spot and variance grid points; `vGrid` defaults to 5
 #'   under pure local volatility and 100 under an SLV model.
+#' @param method "density" (from the density a model keeps, where it can) or
+#'   "finiteDifference" (every quote by the finite-difference pricer).
 #' @param dampingSteps,fdmScheme as for [hestonSLVOptionPricer()]; two
 #'   implicit damping steps by default, which keep the short out-of-the-money
 #'   options of an SLV model from oscillating into prices without an implied
@@ -43,7 +55,8 @@
 #' @return A data frame of class "repricingReport", one row per quote:
 #'   "maturity", "strike", "optionType" (the option priced), "impliedVol"
 #'   (the quote), "modelVol" (the model's implied volatility, `NaN` where the
-#'   price has none) and "error" (modelVol - impliedVol, in vol points).
+#'   price has none), "error" (modelVol - impliedVol, in vol points) and
+#'   "pricedBy" ("density" or "finite differences").
 #'   `summary()` gives, by maturity, the number of quotes, of model prices
 #'   without an implied volatility ("withoutVol", left out of the errors),
 #'   the mean and maximum absolute error and the strike of the worst;
@@ -63,7 +76,9 @@
 repricingReport <- function(model, quotes = NULL, referenceDate = NULL,
                             hestonProcess = NULL, tGridPerYear = 200, xGrid = 400,
                             vGrid = NULL, dampingSteps = 2,
-                            fdmScheme = "ModifiedCraigSneyd") {
+                            fdmScheme = "ModifiedCraigSneyd",
+                            method = c("density", "finiteDifference")) {
+    method <- match.arg(method)
     pricing <- pricingOf(model, referenceDate, hestonProcess)
     if (is.null(quotes)) quotes <- pricing$quotes
     if (is.null(quotes)) {
@@ -80,7 +95,10 @@ repricingReport <- function(model, quotes = NULL, referenceDate = NULL,
         (process@r(u) - process@q(u)) * u, numeric(1)))
     optionType <- ifelse(is.na(quotes$optionType),
                          ifelse(quotes$strike < forwards, "PUT", "CALL"), quotes$optionType)
-    modelVol <- vapply(seq_len(nrow(quotes)), function(i) {
+    modelVol <- if (method == "density") densityVols(model, quotes, optionType) else
+        rep(NA_real_, nrow(quotes))
+    pricedBy <- ifelse(is.finite(modelVol), "density", "finite differences")
+    modelVol[!is.finite(modelVol)] <- vapply(which(!is.finite(modelVol)), function(i) {
         priced <- hestonSLVOptionPricer(pricing$referenceDate, quotes$strike[i], optionType[i],
                                         "EUROPEAN", quotes$maturity[i], process,
                                         pricing$leverage,
@@ -93,7 +111,7 @@ repricingReport <- function(model, quotes = NULL, referenceDate = NULL,
                          optionType = optionType, impliedVol = quotes$impliedVol,
                          modelVol = modelVol,
                          error = 100 * (modelVol - quotes$impliedVol),
-                         stringsAsFactors = FALSE),
+                         pricedBy = pricedBy, stringsAsFactors = FALSE),
               model = pricing$description, class = c("repricingReport", "data.frame"))
 }
 

@@ -2,6 +2,7 @@
 // and the version entry are found by name, so dynamic lookup stays on.
 
 #include "module/andreasen_huge_routines.hpp"
+#include "module/density_routines.hpp"
 #include "module/forward_option_routine.hpp"
 #include "module/leverage_grid_routines.hpp"
 #include "module/threads.hpp"
@@ -13,7 +14,10 @@ namespace {
         {"Skarvel_andreasenHugeLocalVol", (DL_FUNC)&Skarvel_andreasenHugeLocalVol, 1},
         {"Skarvel_andreasenHugeValues", (DL_FUNC)&Skarvel_andreasenHugeValues, 4},
         {"Skarvel_calibratedLeverageGrid", (DL_FUNC)&Skarvel_calibratedLeverageGrid, 2},
+        {"Skarvel_calibrationDensityInfo", (DL_FUNC)&Skarvel_calibrationDensityInfo, 1},
+        {"Skarvel_densityPrices", (DL_FUNC)&Skarvel_densityPrices, 4},
         {"Skarvel_forwardOptionPricer", (DL_FUNC)&Skarvel_forwardOptionPricer, 9},
+        {"Skarvel_newCalibrationDensity", (DL_FUNC)&Skarvel_newCalibrationDensity, 1},
         {"Skarvel_setOpenMPThreads", (DL_FUNC)&skarvel::setOpenMPThreads, 1},
         {"Skarvel_setTcpNoDelay", (DL_FUNC)&skarvel::setTcpNoDelay, 1},
         {nullptr, nullptr, 0}};

@@ -8,7 +8,8 @@ test_that("the report's errors are those of pricings made by hand", {
     report <- do.call(repricingReport, c(list(surface), smallGrid))
     expect_s3_class(report, "repricingReport")
     expect_identical(names(report), c("maturity", "strike", "optionType", "impliedVol",
-                                      "modelVol", "error"))
+                                      "modelVol", "error", "pricedBy"))
+    expect_identical(unique(report$pricedBy), "finite differences")
     # Pure local volatility, with the out-of-the-money option of each quote.
     process <- HestonProcess(spot = 100, r = 0.02, q = 0.01, kappa = 1, theta = 1,
                              sigma = 1e-3, rho = 0, v0 = 1)
