@@ -63,6 +63,10 @@ keptDensity <- function(model) {
         return(NULL)
     }
     info <- densityInfo(model, density)
+    if (is.null(info)) {
+        stop("the model did not calibrate (its leverage is NaN): it keeps no density",
+             call. = FALSE)
+    }
     structure(data.frame(date = as.Date(info$dates, origin = "1970-01-01"), time = info$times,
                          lowSpot = info$lowSpot, highSpot = info$highSpot),
               peakBytes = info$peakBytes, keptBytes = info$keptBytes)

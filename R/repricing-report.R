@@ -25,6 +25,10 @@
 #' differences, which `method = "finiteDifference"` uses for every quote;
 #' column "pricedBy" says which priced each row.
 #'
+#' The report signals its progress through the progressr package, one step
+#' per quote: under `progressr::with_progress()`, or with a global handler
+#' (`progressr::handlers(global = TRUE)`), a long report shows a progress bar.
+#'
 #' @param model a surface made by [localVolFromImpliedVols()]; a calibrated
 #'   model made by [HestonSLVFDMModel()] or [HestonSLVMCModel()]; a
 #'   [HestonLocalVolSurface()]; or a local volatility function of (t, s),
@@ -98,6 +102,8 @@ repricingReport <- function(model, quotes = NULL, referenceDate = NULL,
     modelVol <- if (method == "density") densityVols(model, quotes, optionType) else
         rep(NA_real_, nrow(quotes))
     pricedBy <- ifelse(is.finite(modelVol), "density", "finite differences")
+    step <- progressr::progressor(steps = nrow(quotes))
+    step(amount = sum(is.finite(modelVol)))
     modelVol[!is.finite(modelVol)] <- vapply(which(!is.finite(modelVol)), function(i) {
         priced <- hestonSLVOptionPricer(pricing$referenceDate, quotes$strike[i], optionType[i],
                                         "EUROPEAN", quotes$maturity[i], process,
@@ -105,6 +111,7 @@ repricingReport <- function(model, quotes = NULL, referenceDate = NULL,
                                         max(minTimeSteps, ceiling(tGridPerYear * t[i])),
                                         xGrid, vGrid,
                                         dampingSteps, fdmScheme)
+        step()
         as.numeric(priced$impliedVol)
     }, numeric(1))
     structure(data.frame(maturity = quotes$maturity, strike = quotes$strike,

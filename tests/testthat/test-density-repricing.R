@@ -72,3 +72,21 @@ test_that("the kept density states its memory, and each model needs its own mark
     expect_error(keepDensity(HestonSLVMCParams(), today() + 30), "HestonSLVFDMParams")
     expect_error(keepDensity(f$params, 30), "at must be a date")
 })
+
+test_that("a repricing report signals its progress, one step per quote", {
+    # Progress is off by default outside interactive sessions.
+    old <- options(progressr.enable = TRUE)
+    on.exit(options(old))
+    f <- densityFixture()
+    quotes <- rbind(f$quotes, impliedVolQuotes(today() + c(60, 60), c(95, 105), 0.2))
+    for (method in c("density", "finiteDifference")) {
+        steps <- 0
+        withCallingHandlers(
+            repricingReport(f$model, quotes, method = method, tGridPerYear = 100, xGrid = 100,
+                            vGrid = 20),
+            progression = function(p) {
+                if (identical(p$type, "update")) steps <<- steps + p$amount
+            })
+        expect_equal(steps, nrow(quotes), label = method)
+    }
+})
