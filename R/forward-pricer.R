@@ -48,10 +48,11 @@
 #' as the unit of sampling: the standard deviation of the pairs' discounted
 #' payoffs over the square root of `nPaths`. It falls as one over the square
 #' root of the number of pairs, so about `nPaths * (standardError / e)^2`
-#' pairs give an error `e`: on the benchmark model of [HestonProcess()] an
-#' at-the-money call reset in six months and maturing in a year has a
-#' standard error of about 0.013 on 65,536 pairs (value about 4.9), so 2^20
-#' pairs bring it to about 0.0033. With Sobol numbers the actual error is
+#' pairs give an error `e`: with kappa 1.5, theta 0.04, sigma 0.4, rho -0.7,
+#' v0 0.04, r 0.02 and q 0.01, an at-the-money call reset in six months and
+#' maturing in a year (value about 4.9) has a standard error of about 0.013
+#' on 65,536 pairs and 0.0033 on 2^20 (`bench/forward-threads.R`). With
+#' Sobol numbers the actual error is
 #' usually smaller than this estimate, which treats the pairs as independent
 #' draws.
 #'

@@ -8,8 +8,13 @@
 # and 0.05 max of the finite-difference pricer for the quotes from one month
 # on with strikes inside the density's grid. The calibration runs on one
 # OpenMP thread.
-#     OMP_NUM_THREADS=1 R_LIBS=.lib Rscript bench/density-repricing.R
+#     OMP_NUM_THREADS=1 R_LIBS=.lib Rscript bench/density-repricing.R [xGrid vGrid]
+# (the Fokker-Planck grid; by default HestonSLVFDMParams()'s).
 library(Skarvel)
+
+args <- commandArgs(trailingOnly = TRUE)
+fokkerPlanckGrid <- if (length(args) >= 2) as.numeric(args[1:2]) else
+    c(formals(HestonSLVFDMParams)$xGrid, formals(HestonSLVFDMParams)$vGrid)
 
 today <- Sys.Date()
 loadAverage <- function() as.numeric(strsplit(readLines("/proc/loadavg"), " ")[[1]][1])
@@ -39,7 +44,9 @@ timed <- function(expr) {
     seconds <- system.time(value <- expr)[["elapsed"]]
     list(value = value, seconds = seconds)
 }
-params <- keepDensity(HestonSLVFDMParams(), unique(quotes$maturity))
+params <- keepDensity(HestonSLVFDMParams(xGrid = fokkerPlanckGrid[1],
+                                         vGrid = fokkerPlanckGrid[2]),
+                      unique(quotes$maturity))
 model <- HestonSLVFDMModel(today, today + max(days), clampedLocalVol, process, params)
 calibration <- timed(keptDensity(model))
 kept <- calibration$value
@@ -56,6 +63,7 @@ loads <- c(loads, loadAverage())
 cat(sprintf("%d quotes, %d maturities from %d days to %d; load average %.1f to %.1f on %d cores\n",
             nrow(quotes), length(days), min(days), max(days), min(loads), max(loads),
             parallel::detectCores()))
+cat(sprintf("Fokker-Planck grid %d x %d; ", fokkerPlanckGrid[1], fokkerPlanckGrid[2]))
 cat(sprintf("calibration with the density kept: %.1f s; joint density held at its peak %.1f MB, kept %.1f kB\n",
             calibration$seconds, attr(kept, "peakBytes") / 2^20, attr(kept, "keptBytes") / 2^10))
 cat(sprintf("report from the density %.4f s (mean of %d runs), by finite differences %.1f s: %.0f times faster (target 20)\n",
