@@ -52,9 +52,8 @@
 #' v0 0.04, r 0.02 and q 0.01, an at-the-money call reset in six months and
 #' maturing in a year (value about 4.9) has a standard error of about 0.013
 #' on 65,536 pairs and 0.0033 on 2^20 (`bench/forward-threads.R`). With
-#' Sobol numbers the actual error is
-#' usually smaller than this estimate, which treats the pairs as independent
-#' draws.
+#' Sobol numbers the actual error is usually smaller than this estimate,
+#' which treats the pairs as independent draws.
 #'
 #' @param referenceDate valuation date (a `Date`); times count from it.
 #' @param moneyness strike as a fraction of the spot on the reset date.

@@ -105,9 +105,8 @@ pairs give an error \code{e}: with kappa 1.5, theta 0.04, sigma 0.4, rho -0.7,
 v0 0.04, r 0.02 and q 0.01, an at-the-money call reset in six months and
 maturing in a year (value about 4.9) has a standard error of about 0.013
 on 65,536 pairs and 0.0033 on 2^20 (\code{bench/forward-threads.R}). With
-Sobol numbers the actual error is
-usually smaller than this estimate, which treats the pairs as independent
-draws.
+Sobol numbers the actual error is usually smaller than this estimate,
+which treats the pairs as independent draws.
 }
 \examples{
 process <- HestonProcess(r = 0.02, kappa = 1.5, theta = 0.04, sigma = 0.3,

@@ -30,10 +30,11 @@ which is what \code{\link[=repricingReport]{repricingReport()}} does for such a 
 The calibration itself is unchanged (it gives the same leverage as
 without the density). While it runs it holds the joint density of spot and
 variance at every time step, \code{xGrid} x \code{vGrid} doubles each (about 160 kB
-at the default 101 x 201 grid, some 250 steps over a year): about 40 MB
-over a year, 100 MB over three, released when the calibration ends. The
-model then keeps, for each date, the spot densities of the two time steps
-around it (\code{xGrid} numbers each); \code{\link[=keptDensity]{keptDensity()}} reports both sizes.
+at the default 101 x 201 grid): 22.5 MB for the 142 steps of a three-year
+calibration at the default settings, released when the calibration ends.
+The model then keeps, for each date, the spot densities of the two time
+steps around it (\code{xGrid} numbers each): 33 kB for 11 dates.
+\code{\link[=keptDensity]{keptDensity()}} reports both sizes.
 
 Each model needs settings marked for it: settings whose density another
 model keeps are refused.
