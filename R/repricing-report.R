@@ -25,9 +25,14 @@
 #' differences, which `method = "finiteDifference"` uses for every quote;
 #' column "pricedBy" says which priced each row.
 #'
-#' The report signals its progress through the progressr package, one step
-#' per quote: under `progressr::with_progress()`, or with a global handler
-#' (`progressr::handlers(global = TRUE)`), a long report shows a progress bar.
+#' The finite-difference pricings run over the current `future` plan, as
+#' [priceBook()] runs its rows, when the local volatility or leverage can be
+#' sent to other R processes (a function, such as the local volatility of
+#' [localVolFromImpliedVols()]); a calibrated model's are made in this
+#' session. The report signals its progress through the progressr package,
+#' one step per quote: under `progressr::with_progress()`, or with a global
+#' handler (`progressr::handlers(global = TRUE)`), a long report shows a
+#' progress bar.
 #'
 #' @param model a surface made by [localVolFromImpliedVols()]; a calibrated
 #'   model made by [HestonSLVFDMModel()] or [HestonSLVMCModel()]; a
@@ -102,18 +107,14 @@ repricingReport <- function(model, quotes = NULL, referenceDate = NULL,
     modelVol <- if (method == "density") densityVols(model, quotes, optionType) else
         rep(NA_real_, nrow(quotes))
     pricedBy <- ifelse(is.finite(modelVol), "density", "finite differences")
-    step <- progressr::progressor(steps = nrow(quotes))
-    step(amount = sum(is.finite(modelVol)))
-    modelVol[!is.finite(modelVol)] <- vapply(which(!is.finite(modelVol)), function(i) {
-        priced <- hestonSLVOptionPricer(pricing$referenceDate, quotes$strike[i], optionType[i],
-                                        "EUROPEAN", quotes$maturity[i], process,
-                                        pricing$leverage,
-                                        max(minTimeSteps, ceiling(tGridPerYear * t[i])),
-                                        xGrid, vGrid,
-                                        dampingSteps, fdmScheme)
-        step()
-        as.numeric(priced$impliedVol)
-    }, numeric(1))
+    if (any(is.finite(modelVol))) {
+        progressr::progressor(steps = sum(is.finite(modelVol)))(amount = sum(is.finite(modelVol)))
+    }
+    rows <- which(!is.finite(modelVol))
+    modelVol[rows] <- finiteDifferenceVols(
+        pricing, quotes[rows, , drop = FALSE], optionType[rows],
+        list(tGridPerYear = tGridPerYear, xGrid = xGrid, vGrid = vGrid,
+             dampingSteps = dampingSteps, fdmScheme = fdmScheme))
     structure(data.frame(maturity = quotes$maturity, strike = quotes$strike,
                          optionType = optionType, impliedVol = quotes$impliedVol,
                          modelVol = modelVol,

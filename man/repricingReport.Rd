@@ -101,9 +101,14 @@ grid, a price without an implied volatility) are priced by finite
 differences, which \code{method = "finiteDifference"} uses for every quote;
 column "pricedBy" says which priced each row.
 
-The report signals its progress through the progressr package, one step
-per quote: under \code{progressr::with_progress()}, or with a global handler
-(\code{progressr::handlers(global = TRUE)}), a long report shows a progress bar.
+The finite-difference pricings run over the current \code{future} plan, as
+\code{\link[=priceBook]{priceBook()}} runs its rows, when the local volatility or leverage can be
+sent to other R processes (a function, such as the local volatility of
+\code{\link[=localVolFromImpliedVols]{localVolFromImpliedVols()}}); a calibrated model's are made in this
+session. The report signals its progress through the progressr package,
+one step per quote: under \code{progressr::with_progress()}, or with a global
+handler (\code{progressr::handlers(global = TRUE)}), a long report shows a
+progress bar.
 
 The defaults were chosen by measurement (\code{bench/local-vol-repricing.R}):
 on a steep index-like surface of 1 week to 1 year, SLV at a mixing factor

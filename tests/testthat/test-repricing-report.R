@@ -81,3 +81,16 @@ test_that("print, summary and plot show the report", {
     grDevices::dev.off()
     expect_gt(file.size(file), 0)
 })
+
+test_that("a report prices over the future plan with the same results as in the session", {
+    # A local volatility function travels to the workers; a calibrated
+    # model's report is priced in the session whatever the plan.
+    quotes <- impliedVolQuotes(today() + c(30, 30, 60, 60, 91), c(90, 110, 95, 105, 100), 0.2)
+    process <- HestonProcess(r = 0.02, q = 0.01)
+    report <- function() repricingReport(function(t, s) 0.2 + 0.1 * (s / 100 - 1)^2, quotes,
+                                         today(), process, tGridPerYear = 50, xGrid = 60)
+    inSession <- report()
+    oldPlan <- future::plan(future::multisession, workers = 2)
+    on.exit(future::plan(oldPlan), add = TRUE)
+    expect_identical(report(), inSession)
+})

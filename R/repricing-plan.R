@@ -1,0 +1,36 @@
+# The finite-difference repricing of a report's quotes, over the current
+# `future` plan as books are priced (R/plan-runner.R) when the leverage can
+# travel to other R processes: a function of the package's data or one of
+# the user's own. A calibrated model or a module object's bound method lives
+# in this session only, and is priced here.
+finiteDifferenceVols <- function(pricing, quotes, optionType, grid) {
+    n <- nrow(quotes)
+    if (n == 0) {
+        return(numeric(0))
+    }
+    data <- list(referenceDate = pricing$referenceDate, quotes = quotes,
+                 optionType = optionType, hestonProcess = pricing$hestonProcess,
+                 leverage = pricing$leverage, grid = grid)
+    travels <- is.function(pricing$leverage) && !inherits(pricing$leverage, "refMethodDef")
+    vols <- if (travels) runOnPlan(chunkIndices(n), "repriceQuoteRows", data, n) else
+        repriceQuoteRows(seq_len(n), data, progressr::progressor(steps = n))
+    as.numeric(unlist(vols))
+}
+
+# The implied volatilities of the options of the quotes `rows` (run by a
+# worker).
+repriceQuoteRows <- function(rows, data, step) {
+    quotes <- data$quotes
+    grid <- data$grid
+    lapply(rows, function(i) {
+        t <- yearFraction(data$referenceDate, quotes$maturity[i])
+        priced <- hestonSLVOptionPricer(data$referenceDate, quotes$strike[i],
+                                        data$optionType[i], "EUROPEAN", quotes$maturity[i],
+                                        data$hestonProcess, data$leverage,
+                                        max(minTimeSteps, ceiling(grid$tGridPerYear * t)),
+                                        grid$xGrid, grid$vGrid, grid$dampingSteps,
+                                        grid$fdmScheme)
+        step()
+        as.numeric(priced$impliedVol)
+    })
+}
