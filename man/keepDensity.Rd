@@ -42,8 +42,9 @@ model keeps are refused.
 \examples{
 today <- Sys.Date()
 process <- HestonProcess(r = 0.02, q = 0.01)
-params <- keepDensity(HestonSLVFDMParams(xGrid = 51, vGrid = 51), today + c(30, 60))
-model <- HestonSLVFDMModel(today, today + 60, 0.2, process, params)
+params <- keepDensity(HestonSLVFDMParams(xGrid = 51, vGrid = 21, tMaxStepsPerYear = 200),
+                      today + c(15, 30))
+model <- HestonSLVFDMModel(today, today + 30, 0.2, process, params)
 keptDensity(model)
 }
 \seealso{
