@@ -111,11 +111,11 @@ checkVolatilities <- function(x, name, percents = warning) {
 }
 
 # Counts and grids: one whole number from `minimum` to 2^32 - 1.
-checkCount <- function(x, name, minimum = 0, why = "") {
+checkCount <- function(x, name, minimum = 0, why = "", maximum = maxCount) {
     expected <- sprintf("a whole number from %s to %s%s", format(minimum),
-                        format(maxCount, scientific = FALSE), why)
+                        format(maximum, scientific = FALSE), why)
     if (!isNumber(x) || length(x) != 1 || !is.finite(x) || x != round(x) ||
-        x < minimum || x > maxCount) {
+        x < minimum || x > maximum) {
         refuseArgument(name, expected, x)
     }
     x

@@ -36,6 +36,26 @@
 #' rate functions of `hestonProcess` twice, so the cost grows with
 #' `nPaths` times the maturity in years.
 #'
+#' With `threads` above 1 the antithetic pairs are simulated in blocks of 256
+#' on that many threads, and the value is the same, to the last bit, as on
+#' one thread: each block draws its own part of the Sobol sequence and the
+#' pairs are summed in their order. Threads are used only when the rates and
+#' the leverage are data the package reads natively (numbers, [zeroRateCurve()]
+#' tables, [leverageTable()], a calibrated model, a [HestonLocalVolSurface()]);
+#' with an R function of your own among them the simulation runs on R's
+#' thread alone, since R can be called from no other.
+#'
+#' "standardError" is the standard error of "value", with the antithetic pair
+#' as the unit of sampling: the standard deviation of the pairs' discounted
+#' payoffs over the square root of `nPaths`. It falls as one over the square
+#' root of the number of pairs, so about `nPaths * (standardError / e)^2`
+#' pairs give an error `e`: with kappa 1.5, theta 0.04, sigma 0.4, rho -0.7,
+#' v0 0.04, r 0.02 and q 0.01, an at-the-money call reset in six months and
+#' maturing in a year (value about 4.9) has a standard error of about 0.013
+#' on 65,536 pairs and 0.0033 on 2^20 (`bench/forward-threads.R`). With
+#' Sobol numbers the actual error is usually smaller than this estimate,
+#' which treats the pairs as independent draws.
+#'
 #' @inheritSection hestonSLVOptionPricer Slips the named pricers catch
 #' @param referenceDate valuation date (a `Date`, a `POSIXct` or an ISO
 #'   string such as "2027-06-21"); times count from it.
@@ -48,13 +68,16 @@
 #' @param hestonProcess a [HestonProcess-class] object; its "mixingFactor"
 #'   scales the vol of variance, so a calibrated leverage function should come
 #'   from a model calibrated with the same factor.
+#' @param threads number of threads to simulate on (a whole number from 1 to
+#'   1024); by default the option "Skarvel.threads", or 1.
 #' @inheritParams hestonSLVOptionPricer
 #' @return A data frame of class "optionPrices", one row per option (so that
 #'   `res$value` is the value of a single option): the vectorised inputs, then
-#'   "value" (the discounted mean payoff) and "impliedVol"
+#'   "value" (the discounted mean payoff), "impliedVol"
 #'   (`NaN` when no volatility reproduces the value, or when the option's
 #'   terms are not those of a forward-start option QuantLib accepts: a reset
-#'   date before the reference date or not before maturity). Its `print` shows only the inputs that vary from row to row beside
+#'   date before the reference date or not before maturity) and
+#'   "standardError" (`NaN` for a single pair). Its `print` shows only the inputs that vary from row to row beside
 #'   the results. A row with an `NA` input is not priced: its results are `NA`,
 #'   and one warning names the rows.
 #' @export
@@ -72,7 +95,11 @@
 #'                              hestonProcess = process)
 hestonSLVForwardOptionPricer <- function(referenceDate = Sys.Date(), moneyness = 1,
                                          resetDate, optionType = "CALL", maturityDate,
-                                         nPaths = 2048, hestonProcess, leverageFct = 1) {
+                                         nPaths = 2048, hestonProcess, leverageFct = 1,
+                                         threads = getOption("Skarvel.threads", 1)) {
     priceOptions("hestonSLVForwardOptionPricer", sys.function(), environment(),
                  c("moneyness", "resetDate", "optionType", "maturityDate"))
 }
+
+# More threads than this are refused: each is a system thread of its own.
+maxThreads <- 1024

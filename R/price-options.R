@@ -56,6 +56,19 @@ priceOptions <- function(name, caller, env, vectorised) {
     prices
 }
 
+# The pricers whose named function takes more than the module's function of
+# the same name: a .Call routine takes the module's arguments, then the
+# named function's own (the forward-start pricer's thread count).
+pricerRoutines <- list(hestonSLVForwardOptionPricer = "Skarvel_forwardOptionPricer")
+
+invokePricer <- function(name, arguments) {
+    routine <- pricerRoutines[[name]]
+    if (is.null(routine)) {
+        return(invokeModuleFunction(name, arguments))
+    }
+    do.call(.Call, c(list(routine), unname(arguments), PACKAGE = "Skarvel"))
+}
+
 # Rows of NA inputs are left out, with one warning; if every row is, there is
 # nothing to price.
 warnOfMissingRows <- function(absent, inputs) {
@@ -116,6 +129,9 @@ checkPricerArguments <- function(pricer, arguments, vectorised) {
     }
     if (pricer %in% names(minimumGrids)) checkGrids(arguments, pricer)
     if (!is.null(arguments$nPaths)) checkCount(arguments$nPaths, "nPaths")
+    if (!is.null(arguments$threads)) {
+        arguments$threads <- checkCount(arguments$threads, "threads", 1, maximum = maxThreads)
+    }
     if (!is.null(arguments$hestonProcess)) checkProcess(arguments$hestonProcess)
     if (!is.null(arguments$leverageFct)) {
         arguments$leverageFct <- checkSurface(arguments$leverageFct, "leverageFct")
@@ -168,7 +184,8 @@ moduleOwnChecks <- list(
         checkWords(arguments, asModule = TRUE)
     },
     hestonSLVForwardOptionPricer = function(arguments, vectorised) {
-        checkConversions(arguments[setdiff(names(arguments), c("hestonProcess", "leverageFct"))],
+        checkConversions(arguments[setdiff(names(arguments),
+                                           c("hestonProcess", "leverageFct", "threads"))],
                          "optionType", vectorised)
         if (!isS4(arguments$hestonProcess)) {
             stopAsModule("not an S4 object", "Rcpp::not_s4")

@@ -15,6 +15,25 @@
 #' Each quote prices the option of its "optionType", or else the
 #' out-of-the-money one: the put below the forward, the call at or above it.
 #'
+#' A Fokker-Planck model whose settings keep its density ([keepDensity()])
+#' prices the quotes at the dates it kept from that density instead, each
+#' option one sum against the density of the spot (`method = "density"`, the
+#' default): see `bench/density-repricing.R` for its cost and its agreement
+#' with the finite-difference pricer on the same model. The quotes it cannot
+#' price (a maturity it did not keep, a strike outside the calibration's spot
+#' grid, a price without an implied volatility) are priced by finite
+#' differences, which `method = "finiteDifference"` uses for every quote;
+#' column "pricedBy" says which priced each row.
+#'
+#' The finite-difference pricings run over the current `future` plan, as
+#' [priceBook()] runs its rows, when the local volatility or leverage can be
+#' sent to other R processes (a function, such as the local volatility of
+#' [localVolFromImpliedVols()]); a calibrated model's are made in this
+#' session. The report signals its progress through the progressr package,
+#' one step per quote: under `progressr::with_progress()`, or with a global
+#' handler (`progressr::handlers(global = TRUE)`), a long report shows a
+#' progress bar.
+#'
 #' @param model a surface made by [localVolFromImpliedVols()]; a calibrated
 #'   model made by [HestonSLVFDMModel()] or [HestonSLVMCModel()]; a
 #'   [HestonLocalVolSurface()]; or a local volatility function of (t, s),
@@ -30,6 +49,8 @@
 #'   option).
 #' @param xGrid,vGrid spot and variance grid points; `vGrid` defaults to 5
 #'   under pure local volatility and 100 under an SLV model.
+#' @param method "density" (from the density a model keeps, where it can) or
+#'   "finiteDifference" (every quote by the finite-difference pricer).
 #' @param dampingSteps,fdmScheme as for [hestonSLVOptionPricer()]; two
 #'   implicit damping steps by default, which keep the short out-of-the-money
 #'   options of an SLV model from oscillating into prices without an implied
@@ -44,10 +65,11 @@
 #' @return A data frame of class "repricingReport", one row per quote:
 #'   "maturity", "strike", "optionType" (the option priced), "impliedVol"
 #'   (the quote), "modelVol" (the model's implied volatility, `NaN` where the
-#'   price has none) and "error" (modelVol - impliedVol, in vol points). A
-#'   quote whose pricing fails (QuantLib's "could not converge", say) does not
-#'   stop the report: its modelVol is `NaN`, a column "failure" holds its
-#'   message (`NA` for the others) and one warning gives the count.
+#'   price has none), "error" (modelVol - impliedVol, in vol points) and
+#'   "pricedBy" ("density" or "finite differences"). A quote whose pricing
+#'   fails (QuantLib's "could not converge", say) does not stop the report:
+#'   its modelVol is `NaN`, a column "failure" holds its message (`NA` for the
+#'   others) and one warning gives the count.
 #'   `summary()` gives, by maturity, the number of quotes, of model prices
 #'   without an implied volatility ("withoutVol", left out of the errors),
 #'   the mean and maximum absolute error and the strike of the worst;
@@ -67,7 +89,9 @@
 repricingReport <- function(model, quotes = NULL, referenceDate = NULL,
                             hestonProcess = NULL, tGridPerYear = 200, xGrid = 400,
                             vGrid = NULL, dampingSteps = 2,
-                            fdmScheme = "ModifiedCraigSneyd") {
+                            fdmScheme = "ModifiedCraigSneyd",
+                            method = c("density", "finiteDifference")) {
+    method <- match.arg(method)
     pricing <- pricingOf(model, referenceDate, hestonProcess)
     ownQuotes <- is.null(quotes)
     if (ownQuotes) quotes <- pricing$quotes
@@ -86,27 +110,25 @@ repricingReport <- function(model, quotes = NULL, referenceDate = NULL,
         (process@r(u) - process@q(u)) * u, numeric(1)))
     optionType <- ifelse(is.na(quotes$optionType),
                          ifelse(quotes$strike < forwards, "PUT", "CALL"), quotes$optionType)
+    modelVol <- if (method == "density") densityVols(model, quotes, optionType) else
+        rep(NA_real_, nrow(quotes))
+    pricedBy <- ifelse(is.finite(modelVol), "density", "finite differences")
+    if (any(is.finite(modelVol))) {
+        progressr::progressor(steps = sum(is.finite(modelVol)))(amount = sum(is.finite(modelVol)))
+    }
+    rows <- which(!is.finite(modelVol))
     failure <- rep(NA_character_, nrow(quotes))
-    modelVol <- vapply(seq_len(nrow(quotes)), function(i) {
-        priced <- tryCatch(
-            hestonSLVOptionPricer(pricing$referenceDate, quotes$strike[i], optionType[i],
-                                  "EUROPEAN", quotes$maturity[i], process,
-                                  pricing$leverage,
-                                  max(minTimeSteps, ceiling(tGridPerYear * t[i])),
-                                  xGrid, vGrid,
-                                  dampingSteps, fdmScheme),
-            error = function(e) e)
-        if (inherits(priced, "error")) {
-            failure[i] <<- conditionMessage(priced)
-            return(NaN)
-        }
-        as.numeric(priced$impliedVol)
-    }, numeric(1))
+    priced <- finiteDifferenceVols(
+        pricing, quotes[rows, , drop = FALSE], optionType[rows],
+        list(tGridPerYear = tGridPerYear, xGrid = xGrid, vGrid = vGrid,
+             dampingSteps = dampingSteps, fdmScheme = fdmScheme))
+    modelVol[rows] <- priced$vol
+    failure[rows] <- priced$failure
     report <- data.frame(maturity = quotes$maturity, strike = quotes$strike,
                          optionType = optionType, impliedVol = quotes$impliedVol,
                          modelVol = modelVol,
                          error = 100 * (modelVol - quotes$impliedVol),
-                         stringsAsFactors = FALSE)
+                         pricedBy = pricedBy, stringsAsFactors = FALSE)
     failed <- which(!is.na(failure))
     if (length(failed)) {
         report$failure <- failure

@@ -12,7 +12,8 @@ hestonSLVForwardOptionPricer(
   maturityDate,
   nPaths = 2048,
   hestonProcess,
-  leverageFct = 1
+  leverageFct = 1,
+  threads = getOption("Skarvel.threads", 1)
 )
 }
 \arguments{
@@ -38,14 +39,18 @@ from a model calibrated with the same factor.}
 (time, spot), a single number in (0, 5] (1 is the pure Heston model) or
 a calibrated model with a \code{leverageFunction} method (see
 \code{\link[=asLeverageFunction]{asLeverageFunction()}}).}
+
+\item{threads}{number of threads to simulate on (a whole number from 1 to
+1024); by default the option "Skarvel.threads", or 1.}
 }
 \value{
 A data frame of class "optionPrices", one row per option (so that
 \code{res$value} is the value of a single option): the vectorised inputs, then
-"value" (the discounted mean payoff) and "impliedVol"
+"value" (the discounted mean payoff), "impliedVol"
 (\code{NaN} when no volatility reproduces the value, or when the option's
 terms are not those of a forward-start option QuantLib accepts: a reset
-date before the reference date or not before maturity). Its \code{print} shows only the inputs that vary from row to row beside
+date before the reference date or not before maturity) and
+"standardError" (\code{NaN} for a single pair). Its \code{print} shows only the inputs that vary from row to row beside
 the results. A row with an \code{NA} input is not priced: its results are \code{NA},
 and one warning names the rows.
 }
@@ -86,6 +91,26 @@ finite ends the call with an error naming the function and the point.
 Every time step of every path calls \code{leverageFct} once and each of the two
 rate functions of \code{hestonProcess} twice, so the cost grows with
 \code{nPaths} times the maturity in years.
+
+With \code{threads} above 1 the antithetic pairs are simulated in blocks of 256
+on that many threads, and the value is the same, to the last bit, as on
+one thread: each block draws its own part of the Sobol sequence and the
+pairs are summed in their order. Threads are used only when the rates and
+the leverage are data the package reads natively (numbers, \code{\link[=zeroRateCurve]{zeroRateCurve()}}
+tables, \code{\link[=leverageTable]{leverageTable()}}, a calibrated model, a \code{\link[=HestonLocalVolSurface]{HestonLocalVolSurface()}});
+with an R function of your own among them the simulation runs on R's
+thread alone, since R can be called from no other.
+
+"standardError" is the standard error of "value", with the antithetic pair
+as the unit of sampling: the standard deviation of the pairs' discounted
+payoffs over the square root of \code{nPaths}. It falls as one over the square
+root of the number of pairs, so about \code{nPaths * (standardError / e)^2}
+pairs give an error \code{e}: with kappa 1.5, theta 0.04, sigma 0.4, rho -0.7,
+v0 0.04, r 0.02 and q 0.01, an at-the-money call reset in six months and
+maturing in a year (value about 4.9) has a standard error of about 0.013
+on 65,536 pairs and 0.0033 on 2^20 (\code{bench/forward-threads.R}). With
+Sobol numbers the actual error is usually smaller than this estimate,
+which treats the pairs as independent draws.
 }
 \section{Slips the named pricers catch}{
  The pricers with named

@@ -17,7 +17,8 @@ repricingReport(
   xGrid = 400,
   vGrid = NULL,
   dampingSteps = 2,
-  fdmScheme = "ModifiedCraigSneyd"
+  fdmScheme = "ModifiedCraigSneyd",
+  method = c("density", "finiteDifference")
 )
 
 \method{print}{repricingReport}(x, ...)
@@ -54,6 +55,9 @@ implicit damping steps by default, which keep the short out-of-the-money
 options of an SLV model from oscillating into prices without an implied
 volatility.}
 
+\item{method}{"density" (from the density a model keeps, where it can) or
+"finiteDifference" (every quote by the finite-difference pricer).}
+
 \item{x, object}{a "repricingReport".}
 
 \item{...}{\code{print}: passed to the data frame's print method; \code{plot}:
@@ -66,10 +70,11 @@ and \code{ylab}); \code{summary}: ignored.}
 A data frame of class "repricingReport", one row per quote:
 "maturity", "strike", "optionType" (the option priced), "impliedVol"
 (the quote), "modelVol" (the model's implied volatility, \code{NaN} where the
-price has none) and "error" (modelVol - impliedVol, in vol points). A
-quote whose pricing fails (QuantLib's "could not converge", say) does not
-stop the report: its modelVol is \code{NaN}, a column "failure" holds its
-message (\code{NA} for the others) and one warning gives the count.
+price has none), "error" (modelVol - impliedVol, in vol points) and
+"pricedBy" ("density" or "finite differences"). A quote whose pricing
+fails (QuantLib's "could not converge", say) does not stop the report:
+its modelVol is \code{NaN}, a column "failure" holds its message (\code{NA} for the
+others) and one warning gives the count.
 \code{summary()} gives, by maturity, the number of quotes, of model prices
 without an implied volatility ("withoutVol", left out of the errors),
 the mean and maximum absolute error and the strike of the worst;
@@ -91,6 +96,25 @@ SLV model is priced with its own Heston process and its leverage.
 
 Each quote prices the option of its "optionType", or else the
 out-of-the-money one: the put below the forward, the call at or above it.
+
+A Fokker-Planck model whose settings keep its density (\code{\link[=keepDensity]{keepDensity()}})
+prices the quotes at the dates it kept from that density instead, each
+option one sum against the density of the spot (\code{method = "density"}, the
+default): see \code{bench/density-repricing.R} for its cost and its agreement
+with the finite-difference pricer on the same model. The quotes it cannot
+price (a maturity it did not keep, a strike outside the calibration's spot
+grid, a price without an implied volatility) are priced by finite
+differences, which \code{method = "finiteDifference"} uses for every quote;
+column "pricedBy" says which priced each row.
+
+The finite-difference pricings run over the current \code{future} plan, as
+\code{\link[=priceBook]{priceBook()}} runs its rows, when the local volatility or leverage can be
+sent to other R processes (a function, such as the local volatility of
+\code{\link[=localVolFromImpliedVols]{localVolFromImpliedVols()}}); a calibrated model's are made in this
+session. The report signals its progress through the progressr package,
+one step per quote: under \code{progressr::with_progress()}, or with a global
+handler (\code{progressr::handlers(global = TRUE)}), a long report shows a
+progress bar.
 
 The defaults were chosen by measurement (\code{bench/local-vol-repricing.R}):
 on a steep index-like surface of 1 week to 1 year, SLV at a mixing factor

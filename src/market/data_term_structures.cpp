@@ -30,7 +30,7 @@ namespace skarvel {
                                  std::vector<QuantLib::Rate> rates)
     : QuantLib::YieldTermStructure(referenceDate, QuantLib::NullCalendar(),
                                    QuantLib::Actual365Fixed()),
-      rates_(std::move(rates)) {
+      rates_(std::move(rates)), maxTime_(timeFromReference(QuantLib::Date::maxDate())) {
         QL_REQUIRE(times.size() == rates_.size() && !rates_.empty(),
                    "a zero-rate curve needs as many rates as times");
         if (times.size() > 1)
@@ -39,6 +39,11 @@ namespace skarvel {
 
     QuantLib::Date ZeroRateCurve::maxDate() const {
         return QuantLib::Date::maxDate();
+    }
+
+    QuantLib::DayCounter ZeroRateCurve::dayCounter() const {
+        static thread_local const QuantLib::DayCounter actual365 = QuantLib::Actual365Fixed();
+        return actual365;
     }
 
     QuantLib::Rate ZeroRateCurve::zeroRateAt(QuantLib::Time t) const {

@@ -43,6 +43,14 @@ namespace skarvel {
                       std::vector<QuantLib::Time> times,
                       std::vector<QuantLib::Rate> rates);
         QuantLib::Date maxDate() const override;
+        //! The time of maxDate(), computed once: QuantLib's computes it from
+        //! dates on every call, four times per step of a simulated path.
+        QuantLib::Time maxTime() const override { return maxTime_; }
+        //! Actual/365 (Fixed), as built; each thread copies a day counter of
+        //! its own, since copies of one share a reference count that every
+        //! forward rate of every path step increments (paths simulated on
+        //! several threads spent a third of their time contending for it).
+        QuantLib::DayCounter dayCounter() const override;
         //! The zero rate r(t) as the curve's R function gives it.
         QuantLib::Rate zeroRateAt(QuantLib::Time t) const;
 
@@ -52,6 +60,7 @@ namespace skarvel {
       private:
         std::vector<QuantLib::Rate> rates_;
         std::unique_ptr<TableAxis> times_;
+        QuantLib::Time maxTime_;
     };
 
     //! Surface with one value everywhere.

@@ -9,7 +9,8 @@ namespace skarvel {
         const QuantLib::Date& referenceDate)
     : QuantLib::LocalVolTermStructure(referenceDate, QuantLib::NullCalendar(),
                                       QuantLib::Following,
-                                      QuantLib::Actual365Fixed()) {}
+                                      QuantLib::Actual365Fixed()),
+      maxTime_(timeFromReference(QuantLib::Date::maxDate())) {}
 
     QuantLib::Date FullRangeLocalVolTermStructure::maxDate() const {
         return QuantLib::Date::maxDate();

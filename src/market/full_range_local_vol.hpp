@@ -16,8 +16,14 @@ namespace skarvel {
       public:
         explicit FullRangeLocalVolTermStructure(const QuantLib::Date& referenceDate);
         QuantLib::Date maxDate() const override;
+        //! The time of maxDate(), computed once: QuantLib's computes it
+        //! from dates on every call.
+        QuantLib::Time maxTime() const override { return maxTime_; }
         QuantLib::Real minStrike() const override;
         QuantLib::Real maxStrike() const override;
+
+      private:
+        QuantLib::Time maxTime_;
     };
 }
 

@@ -42,7 +42,12 @@ namespace skarvel {
     std::unique_ptr<QuantLib::HestonSLVFDMModel>
     fokkerPlanckCalibrationModel(const SLVCalibrationMarket& market,
                                  const QuantLib::Date& endDate,
-                                 const QuantLib::HestonSLVFokkerPlanckFdmParams& params) {
+                                 const QuantLib::HestonSLVFokkerPlanckFdmParams& params,
+                                 const std::shared_ptr<CalibrationDensity>& density) {
+        if (density)
+            return std::make_unique<DensityKeepingHestonSLVFDMModel>(
+                market.localVol, market.hestonModel, endDate, params, market.mixingFactor,
+                density);
         const bool logging = false;
         return std::make_unique<QuantLib::HestonSLVFDMModel>(
             market.localVol, market.hestonModel, endDate, params, logging,

@@ -4,6 +4,7 @@
 #ifndef skarvel_models_heston_slv_fdm_model_hpp
 #define skarvel_models_heston_slv_fdm_model_hpp
 
+#include "models/calibration_density.hpp"
 #include "models/slv_calibration.hpp"
 #include <ql/experimental/models/hestonslvfdmmodel.hpp>
 #include <memory>
@@ -19,11 +20,13 @@ namespace skarvel {
     //! settings that leave the leverage unwritten.
     void checkFokkerPlanckGrid(const QuantLib::HestonSLVFokkerPlanckFdmParams& params);
 
-    //! The calibration model, not yet calibrated.
+    //! The calibration model, not yet calibrated; one that keeps its
+    //! density in `density` at the density's dates, if given.
     std::unique_ptr<QuantLib::HestonSLVFDMModel>
     fokkerPlanckCalibrationModel(const SLVCalibrationMarket& market,
                                  const QuantLib::Date& endDate,
-                                 const QuantLib::HestonSLVFokkerPlanckFdmParams& params);
+                                 const QuantLib::HestonSLVFokkerPlanckFdmParams& params,
+                                 const std::shared_ptr<CalibrationDensity>& density = {});
 }
 
 #endif

@@ -2,9 +2,11 @@
 #include "adapters/data_inputs.hpp"
 #include "interop/guard.hpp"
 #include "adapters/heston_process.hpp"
+#include "market/interruption.hpp"
 #include "market/fdm_scheme.hpp"
 #include "pricers/fd_grid.hpp"
 #include "pricers/option_terms.hpp"
+#include <algorithm>
 
 namespace skarvel {
 
@@ -19,6 +21,18 @@ namespace skarvel {
 
         Rcpp::List valueList(QuantLib::Real value) {
             return Rcpp::List::create(Rcpp::Named("value") = value);
+        }
+
+        ForwardOptionResults forwardOption(
+            QuantLib::Date referenceDate, double moneyness, QuantLib::Date resetDate,
+            const std::string& optionType, QuantLib::Date maturityDate, unsigned int nPaths,
+            const Rcpp::S4& hestonProcess, const Rcpp::Function& leverageFct,
+            QuantLib::Size threads) {
+            const auto market = slvMarketFromProcess(referenceDate, hestonProcess);
+            const auto leverage = localVolSurface(referenceDate, leverageFct, "leverage");
+            return priceForwardStartOption(referenceDate, moneyness, resetDate, optionType,
+                                           maturityDate, nPaths, market, leverage, threads,
+                                           &checkInterruption);
         }
     }
 
@@ -45,13 +59,25 @@ namespace skarvel {
         const std::string& optionType, QuantLib::Date maturityDate,
         unsigned int nPaths, Rcpp::S4 hestonProcess, Rcpp::Function leverageFct) {
         return guardedEntry([&] {
-            const auto market = slvMarketFromProcess(referenceDate, hestonProcess);
-            const auto leverage = localVolSurface(referenceDate, leverageFct, "leverage");
-            const auto results =
-                priceForwardStartOption(referenceDate, moneyness, resetDate, optionType,
-                                        maturityDate, nPaths, market, leverage);
+            const auto results = forwardOption(referenceDate, moneyness, resetDate, optionType,
+                                               maturityDate, nPaths, hestonProcess,
+                                               leverageFct, 1);
             return Rcpp::List::create(Rcpp::Named("value") = results.value,
                                       Rcpp::Named("impliedVol") = results.impliedVol);
+        });
+    }
+
+    Rcpp::List hestonSLVForwardOptionPricerOnThreads(
+        QuantLib::Date referenceDate, double moneyness, QuantLib::Date resetDate,
+        const std::string& optionType, QuantLib::Date maturityDate, unsigned int nPaths,
+        Rcpp::S4 hestonProcess, Rcpp::Function leverageFct, unsigned int threads) {
+        return guardedEntry([&] {
+            const auto results = forwardOption(referenceDate, moneyness, resetDate, optionType,
+                                               maturityDate, nPaths, hestonProcess,
+                                               leverageFct, std::max(threads, 1U));
+            return Rcpp::List::create(Rcpp::Named("value") = results.value,
+                                      Rcpp::Named("impliedVol") = results.impliedVol,
+                                      Rcpp::Named("standardError") = results.standardError);
         });
     }
 

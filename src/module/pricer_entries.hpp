@@ -27,6 +27,13 @@ namespace skarvel {
         const std::string& optionType, QuantLib::Date maturityDate,
         unsigned int nPaths, Rcpp::S4 hestonProcess, Rcpp::Function leverageFct);
 
+    //! The same option, its antithetic pairs on up to `threads` threads, with
+    //! the standard error of the value as a third result, "standardError".
+    Rcpp::List hestonSLVForwardOptionPricerOnThreads(
+        QuantLib::Date referenceDate, double moneyness, QuantLib::Date resetDate,
+        const std::string& optionType, QuantLib::Date maturityDate, unsigned int nPaths,
+        Rcpp::S4 hestonProcess, Rcpp::Function leverageFct, unsigned int threads);
+
     //! Single-barrier option with rebate under SLV: value, delta, gamma,
     //! theta and Black-Scholes implied volatility.
     Rcpp::List hestonSLVBarrierPricer(

@@ -2,12 +2,14 @@
 // and the version entry are found by name, so dynamic lookup stays on.
 
 #include "adapters/andreasen_huge_routines.hpp"
+#include "interop/interrupts.hpp"
 #include "interop/threads.hpp"
 #include "interop/worker_sockets.hpp"
 #include "module/calibration_routines.hpp"
+#include "module/density_routines.hpp"
 #include "module/evaluation_date.hpp"
+#include "module/forward_option_routine.hpp"
 #include "module/heston_calibration_routines.hpp"
-#include "interop/interrupts.hpp"
 #include "module/leverage_grid_routines.hpp"
 #include "module/touch_routines.hpp"
 #include <R_ext/Rdynload.h>
@@ -20,10 +22,14 @@ namespace {
         {"Skarvel_calibrateHeston", (DL_FUNC)&Skarvel_calibrateHeston, 4},
         {"Skarvel_calibrateModel", (DL_FUNC)&Skarvel_calibrateModel, 3},
         {"Skarvel_calibratedLeverageGrid", (DL_FUNC)&Skarvel_calibratedLeverageGrid, 2},
+        {"Skarvel_calibrationDensityInfo", (DL_FUNC)&Skarvel_calibrationDensityInfo, 1},
+        {"Skarvel_densityPrices", (DL_FUNC)&Skarvel_densityPrices, 4},
         {"Skarvel_evaluationDate", (DL_FUNC)&skarvel::evaluationDate, 0},
+        {"Skarvel_forwardOptionPricer", (DL_FUNC)&Skarvel_forwardOptionPricer, 9},
         {"Skarvel_hestonSLVDoubleTouchPricer", (DL_FUNC)&Skarvel_hestonSLVDoubleTouchPricer, 13},
         {"Skarvel_hestonSLVTouchPricer", (DL_FUNC)&Skarvel_hestonSLVTouchPricer, 13},
         {"Skarvel_monteCarloCalibrationTimes", (DL_FUNC)&Skarvel_monteCarloCalibrationTimes, 4},
+        {"Skarvel_newCalibrationDensity", (DL_FUNC)&Skarvel_newCalibrationDensity, 1},
         {"Skarvel_savedLeverageValues", (DL_FUNC)&Skarvel_savedLeverageValues, 3},
         {"Skarvel_setEvaluationDate", (DL_FUNC)&skarvel::setEvaluationDate, 1},
         {"Skarvel_setOpenMPThreads", (DL_FUNC)&skarvel::setOpenMPThreads, 1},

@@ -1,5 +1,6 @@
 #include "module/slv_models.hpp"
 #include "interop/conversions.hpp"
+#include "module/density_routines.hpp"
 #include "adapters/heston_process.hpp"
 #include "market/fdm_scheme.hpp"
 #include "models/heston_slv_fdm_model.hpp"
@@ -80,7 +81,8 @@ namespace skarvel {
         const auto fdmParams = fokkerPlanckParams(params);
         checkFokkerPlanckGrid(fdmParams);
         const auto market = slvCalibrationMarket(referenceDate, localVol, hestonProcess);
-        return fokkerPlanckCalibrationModel(market, endDate, fdmParams);
+        return fokkerPlanckCalibrationModel(market, endDate, fdmParams,
+                                            keptDensityOf(params));
     }
 
     std::unique_ptr<QuantLib::HestonSLVMCModel> MonteCarloCalibration::build(

@@ -1,16 +1,22 @@
 #include "market/quantlib_settings.hpp"
 #include "pricers/pricers.hpp"
-#include "pricers/option_terms.hpp"
+#include "market/data_term_structures.hpp"
+#include "market/edge_value_local_vol_surface.hpp"
 #include "market/interruption.hpp"
-#include "pricers/implied_vol.hpp"
+#include "pricers/option_terms.hpp"
+#include "pricers/parallel_blocks.hpp"
+#include "pricers/sobol_bridge_sequence.hpp"
 #include <ql/experimental/processes/hestonslvprocess.hpp>
 #include <ql/instruments/forwardvanillaoption.hpp>
-#include <ql/math/randomnumbers/sobolbrownianbridgersg.hpp>
+#include <ql/instruments/impliedvolatility.hpp>
 #include <ql/math/statistics/generalstatistics.hpp>
 #include <ql/methods/montecarlo/multipathgenerator.hpp>
 #include <ql/pricingengines/forward/forwardengine.hpp>
 #include <ql/pricingengines/vanilla/analyticeuropeanengine.hpp>
 #include <ql/timegrid.hpp>
+#include <algorithm>
+#include <limits>
+#include <vector>
 
 namespace skarvel {
 
@@ -18,6 +24,11 @@ namespace skarvel {
 
         constexpr QuantLib::Real simulationStepsPerYear = 51.0;
         constexpr QuantLib::Volatility forwardImpliedVolStartQuote = 0.2;
+        // Antithetic pairs per block of work: fixed, so that the draws of a
+        // block and the order of the sum never depend on the thread count;
+        // small enough that one thread checks for an interrupt every few
+        // tenths of a second even with every input called back in R.
+        constexpr QuantLib::Size pairsPerBlock = 256;
 
         // The grid's requested number of steps. A negative maturity asks for
         // none: the grid then refuses the negative time itself.
@@ -36,13 +47,34 @@ namespace skarvel {
             const QuantLib::Real spotAtReset = spot[resetIndex];
             return spotAtReset * payoff(spot.back() / spotAtReset);
         }
+
+        template <class Derived, class Base>
+        bool isA(const ext::shared_ptr<Base>& p) {
+            return dynamic_cast<const Derived*>(p.get()) != nullptr;
+        }
+
+        // Whether the paths may be simulated off R's thread: only curves and
+        // surfaces of the library's own data, which never call R and keep no
+        // cache (an R function, or QuantLib's Andreasen-Huge surface with
+        // its lazily filled caches, keeps the simulation on R's thread).
+        bool readableFromAnyThread(
+            const ext::shared_ptr<QuantLib::HestonProcess>& process,
+            const ext::shared_ptr<QuantLib::LocalVolTermStructure>& leverage) {
+            return isA<ZeroRateCurve>(process->riskFreeRate().currentLink()) &&
+                   isA<ZeroRateCurve>(process->dividendYield().currentLink()) &&
+                   (isA<ConstantLocalVolSurface>(leverage) ||
+                    isA<GridLocalVolSurface>(leverage) ||
+                    isA<EdgeValueLocalVolSurface>(leverage) ||
+                    isA<FunctionLocalVolSurface>(leverage));
+        }
     }
 
     ForwardOptionResults priceForwardStartOption(
         const QuantLib::Date& referenceDate, QuantLib::Real moneyness,
         const QuantLib::Date& resetDate, const std::string& optionType,
         const QuantLib::Date& maturityDate, QuantLib::Size nPaths, const SLVMarket& market,
-        const ext::shared_ptr<QuantLib::LocalVolTermStructure>& leverage) {
+        const ext::shared_ptr<QuantLib::LocalVolTermStructure>& leverage, QuantLib::Size threads,
+        const std::function<void()>& betweenBlocks) {
         const auto process = market.hestonModel->process();
         const auto slvProcess = ext::make_shared<QuantLib::HestonSLVProcess>(
             process, leverage, market.mixingFactor);
@@ -59,24 +91,51 @@ namespace skarvel {
         const QuantLib::Size resetIndex = grid.closestIndex(resetTime);
         const QuantLib::Size steps = grid.size() - 1;
 
-        QuantLib::MultiPathGenerator<QuantLib::SobolBrownianBridgeRsg> paths(
-            slvProcess, grid, QuantLib::SobolBrownianBridgeRsg(slvProcess->factors(), steps),
-            false);
+        const SkippableSobolBrownianBridgeRsg sequence(slvProcess->factors(), steps);
 
         const auto payoff = ext::make_shared<QuantLib::PlainVanillaPayoff>(
             toOptionType(optionType), moneyness);
 
-        // One sample per antithetic pair; the draws' own weights are not used.
-        QuantLib::GeneralStatistics statistics;
-        for (QuantLib::Size i = 0; i < nPaths; ++i) {
-            interruptionPoint();
-            const QuantLib::Real plain =
-                forwardPayoff(paths.next().value, resetIndex, *payoff);
-            const QuantLib::Real antithetic =
-                forwardPayoff(paths.antithetic().value, resetIndex, *payoff);
-            statistics.add(0.5 * plain + 0.5 * antithetic, 1.0);
+        // Block b simulates pairs [b * pairsPerBlock, ...) from their own
+        // Sobol draws and writes each pair's sample in its place.
+        std::vector<QuantLib::Real> samples(nPaths);
+        const auto simulateBlock = [&](QuantLib::Size block) {
+            const QuantLib::Size first = block * pairsPerBlock;
+            const QuantLib::Size last = std::min<QuantLib::Size>(first + pairsPerBlock, nPaths);
+            SkippableSobolBrownianBridgeRsg draws(sequence);
+            draws.skipTo(static_cast<std::uint_least32_t>(first));
+            QuantLib::MultiPathGenerator<SkippableSobolBrownianBridgeRsg> paths(
+                slvProcess, grid, draws, false);
+            for (QuantLib::Size i = first; i < last; ++i) {
+                const QuantLib::Real plain =
+                    forwardPayoff(paths.next().value, resetIndex, *payoff);
+                const QuantLib::Real antithetic =
+                    forwardPayoff(paths.antithetic().value, resetIndex, *payoff);
+                samples[i] = 0.5 * plain + 0.5 * antithetic;
+            }
+        };
+        QuantLib::Size threadsUsed = 1;
+        if (threads > 1 && readableFromAnyThread(process, leverage)) {
+            // The first value the paths ask for, asked here on R's thread: a
+            // calibrated model's leverage calibrates on first use, and a
+            // failure is the one the first path would meet.
+            leverage->localVol(0.0, process->s0()->value(), true);
+            threadsUsed = threads;
         }
-        const double value = statistics.mean() * riskFreeRate->discount(grid.back());
+        const QuantLib::Size blocks = (nPaths + pairsPerBlock - 1) / pairsPerBlock;
+        runBlocks(blocks, threadsUsed, simulateBlock, betweenBlocks);
+
+        // One sample per antithetic pair, in pair order; the draws' own
+        // weights are not used.
+        QuantLib::GeneralStatistics statistics;
+        statistics.reserve(samples.size());
+        for (QuantLib::Real sample : samples)
+            statistics.add(sample, 1.0);
+        const QuantLib::Real mean = statistics.mean();
+        const QuantLib::DiscountFactor discount = riskFreeRate->discount(grid.back());
+        const double value = mean * discount;
+        const double standardError = nPaths > 1 ? statistics.errorEstimate() * discount :
+                                                  std::numeric_limits<double>::quiet_NaN();
 
         const auto volatility =
             ext::make_shared<QuantLib::SimpleQuote>(forwardImpliedVolStartQuote);
@@ -89,9 +148,15 @@ namespace skarvel {
         // The forward option checks its terms only here (moneyness, reset date
         // against the evaluation date and the maturity): a refusal leaves the
         // simulated value standing.
-        const double impliedVol = impliedVolatilityOrNaN(option, engine, *volatility, value,
-                                                         forwardImpliedVolSearch);
+        double impliedVol = std::numeric_limits<double>::quiet_NaN();
+        try {
+            const ImpliedVolSearch& search = forwardImpliedVolSearch;
+            impliedVol = QuantLib::detail::ImpliedVolatilityHelper::calculate(
+                option, engine, *volatility, value, search.accuracy,
+                search.maxEvaluations, search.minVol, search.maxVol);
+        } catch (const QuantLib::Error&) {
+        }
 
-        return ForwardOptionResults{value, impliedVol};
+        return ForwardOptionResults{value, impliedVol, standardError};
     }
 }

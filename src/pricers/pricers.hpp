@@ -12,6 +12,7 @@
 #include <ql/instruments/barriertype.hpp>
 #include <ql/instruments/payoffs.hpp>
 #include <ql/termstructures/volatility/equityfx/localvoltermstructure.hpp>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -26,10 +27,12 @@ namespace skarvel {
         QuantLib::Volatility impliedVol = std::numeric_limits<QuantLib::Real>::quiet_NaN();
     };
 
-    //! Value and the implied volatility of QuantLib's analytic forward-start engine.
+    //! Value, the implied volatility of QuantLib's analytic forward-start
+    //! engine, and the standard error of the value (NaN for a single pair).
     struct ForwardOptionResults {
         QuantLib::Real value;
         QuantLib::Volatility impliedVol;
+        QuantLib::Real standardError;
     };
 
     //! Vanilla European or American option by QuantLib's FD Heston engine.
@@ -59,12 +62,18 @@ namespace skarvel {
 
     //! European forward-start option by quasi-Monte Carlo simulation of the
     //! SLV process. The option type is read after the simulation grid is
-    //! set up, as the grid's own checks come first.
+    //! set up, as the grid's own checks come first. The antithetic pairs are
+    //! simulated in blocks on up to `threads` threads when every input is the
+    //! library's own data (otherwise on the calling thread, which is R's),
+    //! with the same result for any thread count; `betweenBlocks` runs on
+    //! the calling thread after each block (the place to check for an
+    //! interrupt).
     ForwardOptionResults priceForwardStartOption(
         const QuantLib::Date& referenceDate, QuantLib::Real moneyness,
         const QuantLib::Date& resetDate, const std::string& optionType,
         const QuantLib::Date& maturityDate, QuantLib::Size nPaths, const SLVMarket& market,
-        const ext::shared_ptr<QuantLib::LocalVolTermStructure>& leverage);
+        const ext::shared_ptr<QuantLib::LocalVolTermStructure>& leverage,
+        QuantLib::Size threads = 1, const std::function<void()>& betweenBlocks = {});
 
     //! Double-barrier option under Black-Scholes with flat market data.
     QuantLib::Real priceBlackScholesDoubleBarrierOption(

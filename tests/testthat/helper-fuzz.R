@@ -593,6 +593,12 @@ fuzzModuleCases <- function(entries = fuzzEntries()) {
                                        matrix(0.2, 2, 3), spot = 100, maxEvaluations = 2^32)),
         "hestonFitReport(NULL)" = list(hestonFitReport, list(NULL)),
         "repricingReport(NULL)" = list(repricingReport, list(NULL)),
+        "keepDensity(NULL)" = list(keepDensity, list(NULL, today() + 30)),
+        "keepDensity(forged density attribute)" =
+            list(function(params) HestonSLVFDMModel(today(), today() + 30, 0.2, fellerProcess(),
+                                                    params)$leverageFunction(0.01, 100),
+                 list(structure(fdmParams(21, 11), skarvelDensity = list(1)))),
+        "keptDensity(function)" = list(keptDensity, list(function(t, s) 1)),
         "repricingReport(function without market)" =
             list(repricingReport, list(function(t, s) 0.2,
                                        impliedVolQuotes(today() + 30, 100, 0.2))),

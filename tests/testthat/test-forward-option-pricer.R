@@ -179,5 +179,87 @@ test_that("the pricer's failures are R errors with their causes' messages", {
 test_that("a call with an argument missing is refused before the module sees it", {
     expect_error(hestonSLVForwardOptionPricer(today(), 1, today() + 30, "CALL",
                                               today() + 60, 4),
-                 "takes 8 arguments; missing: hestonProcess$")
+                 "takes 9 arguments; missing: hestonProcess$")
+})
+
+test_that("the value and its standard error are the same to the last bit on 1, 2 and 3 threads", {
+    # Data inputs (numbers, a leverage table, a calibrated model) may go to
+    # threads. 700 pairs are three blocks, the last one short; a reset on the
+    # reference date and a reset after it.
+    process <- HestonProcess(r = 0.02, q = 0.01, kappa = 1.5, theta = 0.04, sigma = 0.4,
+                             rho = -0.7, v0 = 0.04)
+    table <- leverageTable(function(t, s) 1.1 - 0.2 * (s / 100 - 1), c(0, 0.5, 1),
+                           c(60, 100, 160))
+    cases <- expand.grid(reset = c(0, 45), leverage = c("number", "table"),
+                         stringsAsFactors = FALSE)
+    for (i in seq_len(nrow(cases))) {
+        leverage <- if (cases$leverage[i] == "table") table else 1.2
+        priced <- lapply(1:3, function(threads)
+            hestonSLVForwardOptionPricer(moneyness = c(0.9, 1.1),
+                                         resetDate = today() + cases$reset[i],
+                                         maturityDate = today() + 120, nPaths = 700,
+                                         hestonProcess = process, leverageFct = leverage,
+                                         threads = threads))
+        label <- paste(cases$reset[i], cases$leverage[i])
+        expect_identical(priced[[2]], priced[[1]], label = label)
+        expect_identical(priced[[3]], priced[[1]], label = label)
+        expect_true(all(priced[[1]]$standardError > 0), label = label)
+    }
+    # The module's function, on one thread, gives the named function's value.
+    modulePrice <- Skarvel:::moduleMember("hestonSLVForwardOptionPricer")(
+        today(), 1.1, today() + 45, "CALL", today() + 120, 700, process,
+        asLeverageFunction(table))
+    expect_identical(modulePrice$value, hestonSLVForwardOptionPricer(
+        moneyness = 1.1, resetDate = today() + 45, maturityDate = today() + 120, nPaths = 700,
+        hestonProcess = process, leverageFct = table, threads = 3)$value)
+})
+
+test_that("with an R function as input the pricer stays on R's thread", {
+    # 4 threads asked: the same value and the same R calls as on one thread,
+    # in a child process, as a call of R from another thread could crash it.
+    counts <- inChildProcess(function() {
+        calls <- 0
+        leverage <- function(t, s) { calls <<- calls + 1; 1.1 - 0.2 * (s / 100 - 1) }
+        process <- HestonProcess(r = function(t) 0.02, q = 0.01)
+        price <- function(threads) {
+            calls <<- 0
+            priced <- hestonSLVForwardOptionPricer(resetDate = Sys.Date() + 30,
+                                                   maturityDate = Sys.Date() + 60,
+                                                   nPaths = 600, hestonProcess = process,
+                                                   leverageFct = leverage, threads = threads)
+            list(priced = priced, calls = calls)
+        }
+        list(one = price(1), four = price(4))
+    })
+    expect_identical(counts$four$priced, counts$one$priced)
+    expect_identical(counts$four$calls, counts$one$calls)
+    expect_gt(counts$one$calls, 0)
+})
+
+test_that("the standard error falls as one over the square root of the pairs and bounds the error", {
+    # 2^14 pairs stand for the exact value; on 256 and 1024 pairs the value
+    # lies within 3 standard errors of it (Sobol numbers do better than
+    # independent draws), and four times the pairs halve the standard error
+    # to within 10%.
+    process <- HestonProcess(r = 0.02, q = 0.01, kappa = 1.5, theta = 0.04, sigma = 0.4,
+                             rho = -0.7, v0 = 0.04)
+    price <- function(pairs) hestonSLVForwardOptionPricer(
+        resetDate = today() + 91, maturityDate = today() + 182, nPaths = pairs,
+        hestonProcess = process, threads = 2)
+    priced <- do.call(rbind, lapply(c(256, 1024, 2^14), price))
+    reference <- priced$value[3]
+    expect_true(all(abs(priced$value[1:2] - reference) < 3 * priced$standardError[1:2]))
+    expectWithin(priced$standardError[2] / priced$standardError[1], 0.5, 0.05,
+                 "ratio of standard errors")
+    expect_true(is.nan(price(1)$standardError))
+})
+
+test_that("a thread count that is not a whole number from 1 to 1024 is refused", {
+    process <- HestonProcess(r = 0.02)
+    for (threads in list(0, 1.5, NA, "2", 2000, c(1, 2))) {
+        expect_error(hestonSLVForwardOptionPricer(resetDate = today() + 30,
+                                                  maturityDate = today() + 60, nPaths = 4,
+                                                  hestonProcess = process, threads = threads),
+                     "threads", label = deparse(threads))
+    }
 })

@@ -23,10 +23,16 @@ test_that("the module lists this package's functions with empty docstrings", {
 })
 
 test_that("every module function has an R function of the same name and arity", {
+    # Beyond the module's arguments, the R function may take its own, after
+    # them and with defaults (the forward-start pricer's threads).
     arities <- moduleFunctionArities()
+    ownArguments <- list(hestonSLVForwardOptionPricer = "threads")
     for (name in names(arities)) {
         rFunction <- getExportedValue("Skarvel", name)
-        expect_length(formals(rFunction), arities[[name]])
+        expect_length(formals(rFunction), arities[[name]] + length(ownArguments[[name]]))
+        own <- formals(rFunction)[-seq_len(arities[[name]])]
+        expect_identical(names(own), as.character(ownArguments[[name]]), info = name)
+        expect_false(any(vapply(own, identical, logical(1), quote(expr = ))), info = name)
     }
 })
 
@@ -37,8 +43,10 @@ test_that("the library exports its two entry points and registers its .Call rout
                     c("Skarvel_andreasenHugeLocalVol", "Skarvel_andreasenHugeValues",
                       "Skarvel_blackScholesTouchValue", "Skarvel_calibrateHeston",
                       "Skarvel_calibrateModel", "Skarvel_calibratedLeverageGrid",
-                      "Skarvel_evaluationDate", "Skarvel_hestonSLVDoubleTouchPricer",
-                      "Skarvel_hestonSLVTouchPricer", "Skarvel_monteCarloCalibrationTimes",
+                      "Skarvel_calibrationDensityInfo", "Skarvel_densityPrices",
+                      "Skarvel_evaluationDate", "Skarvel_forwardOptionPricer",
+                      "Skarvel_hestonSLVDoubleTouchPricer", "Skarvel_hestonSLVTouchPricer",
+                      "Skarvel_monteCarloCalibrationTimes", "Skarvel_newCalibrationDensity",
                       "Skarvel_savedLeverageValues", "Skarvel_setEvaluationDate",
                       "Skarvel_setOpenMPThreads", "Skarvel_setTcpNoDelay"))
     expect_length(c(routines$.C, routines$.Fortran, routines$.External), 0)
@@ -76,7 +84,8 @@ test_that("too few arguments give an R error and the session survives", {
     expect_setequal(names(outcome$messages), names(arities))
     for (name in names(arities)) {
         expect_match(outcome$messages[[name]],
-                     sprintf("^%s\\(\\) takes %d arguments; missing: ", name, arities[[name]]),
+                     sprintf("^%s\\(\\) takes %d arguments; missing: ", name,
+                             length(formals(getExportedValue("Skarvel", name)))),
                      info = name)
     }
     expect_match(outcome$messages[["hestonSLVOptionPricer_"]], "missing: strike, optionType")
@@ -259,7 +268,8 @@ test_that("the module's own functions have the arguments' names as formals, howe
     })
     for (name in names(outcome$formals)) {
         expect_identical(outcome$formals[[name]],
-                         names(formals(getExportedValue("Skarvel", name))), label = name)
+                         head(names(formals(getExportedValue("Skarvel", name))),
+                              length(outcome$formals[[name]])), label = name)
         for (loaded in names(outcome$tooFew))
             expect_match(outcome$tooFew[[loaded]][[name]],
                          sprintf("^argument \"%s\" is missing, with no default$",

@@ -8,7 +8,8 @@ test_that("the report's errors are those of pricings made by hand", {
     report <- do.call(repricingReport, c(list(surface), smallGrid))
     expect_s3_class(report, "repricingReport")
     expect_identical(names(report), c("maturity", "strike", "optionType", "impliedVol",
-                                      "modelVol", "error"))
+                                      "modelVol", "error", "pricedBy"))
+    expect_identical(unique(report$pricedBy), "finite differences")
     # Pure local volatility, with the out-of-the-money option of each quote.
     process <- HestonProcess(spot = 100, r = 0.02, q = 0.01, kappa = 1, theta = 1,
                              sigma = 1e-3, rho = 0, v0 = 1)
@@ -79,4 +80,17 @@ test_that("print, summary and plot show the report", {
     expect_identical(plot(report), report)
     grDevices::dev.off()
     expect_gt(file.size(file), 0)
+})
+
+test_that("a report prices over the future plan with the same results as in the session", {
+    # A local volatility function travels to the workers; a calibrated
+    # model's report is priced in the session whatever the plan.
+    quotes <- impliedVolQuotes(today() + c(30, 30, 60, 60, 91), c(90, 110, 95, 105, 100), 0.2)
+    process <- HestonProcess(r = 0.02, q = 0.01)
+    report <- function() repricingReport(function(t, s) 0.2 + 0.1 * (s / 100 - 1)^2, quotes,
+                                         today(), process, tGridPerYear = 50, xGrid = 60)
+    inSession <- report()
+    oldPlan <- future::plan(future::multisession, workers = 2)
+    on.exit(future::plan(oldPlan), add = TRUE)
+    expect_identical(report(), inSession)
 })

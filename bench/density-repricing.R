@@ -1,0 +1,93 @@
+# The repricing report of an SLV model from the density its Fokker-Planck
+# calibration kept, against per-quote finite-difference pricing of the same
+# quotes on the same model (the report's default grid), side by side in one
+# run: about 100 quotes of a steep index-like surface from 1 week to 3 years,
+# SLV at mixing factor 0.5 calibrated to its Andreasen-Huge local volatility
+# at the default HestonSLVFDMParams(). Targets: at least 20 times faster
+# (the calibration, which both share, excluded), within 0.01 vol points mean
+# and 0.05 max of the finite-difference pricer for the quotes from one month
+# on with strikes inside the density's grid. The calibration runs on one
+# OpenMP thread.
+#     OMP_NUM_THREADS=1 R_LIBS=.lib Rscript bench/density-repricing.R [xGrid vGrid]
+# (the Fokker-Planck grid; by default HestonSLVFDMParams()'s).
+library(Skarvel)
+
+args <- commandArgs(trailingOnly = TRUE)
+fokkerPlanckGrid <- if (length(args) >= 2) as.numeric(args[1:2]) else
+    c(formals(HestonSLVFDMParams)$xGrid, formals(HestonSLVFDMParams)$vGrid)
+
+today <- Sys.Date()
+loadAverage <- function() as.numeric(strsplit(readLines("/proc/loadavg"), " ")[[1]][1])
+loads <- loadAverage()
+
+process <- HestonProcess(spot = 100, r = 0.02, q = 0.01, kappa = 1.2, theta = 0.05,
+                         sigma = 0.66, rho = -0.75, v0 = 0.03, mixingFactor = 0.5)
+days <- c(7, 14, 30, 61, 91, 182, 273, 365, 547, 730, 1095)
+strikesAt <- function(i, t) {
+    width <- 3 * 0.2 * sqrt(t)
+    n <- 7 + i %% 5
+    k <- seq(-min(width, log(2)), min(width, log(1.5)), length.out = n) +
+        (i %% 3 - 1) * width / (3 * n)
+    round(100 * exp(k[k >= log(0.5) & k <= log(1.5)]), 2)
+}
+quotes <- hestonImpliedVolQuotes(today, today + days, Map(strikesAt, seq_along(days), days / 365),
+                                 process)
+localVol <- localVolFromImpliedVols(today, quotes, hestonProcess = process)
+# Over three years the calibration's spot grid reaches beyond the strikes the
+# Andreasen-Huge surface accepts ([6.25, 1200] here), which it refuses: the
+# local volatility is read at the nearest strike it accepts.
+surface <- localVol$localVol
+accepted <- c(6.3, 1199)
+clampedLocalVol <- function(t, s) surface(t, min(max(s, accepted[1]), accepted[2]))
+
+timed <- function(expr) {
+    seconds <- system.time(value <- expr)[["elapsed"]]
+    list(value = value, seconds = seconds)
+}
+params <- keepDensity(HestonSLVFDMParams(xGrid = fokkerPlanckGrid[1],
+                                         vGrid = fokkerPlanckGrid[2]),
+                      unique(quotes$maturity))
+model <- HestonSLVFDMModel(today, today + max(days), clampedLocalVol, process, params)
+calibration <- timed(keptDensity(model))
+kept <- calibration$value
+loads <- c(loads, loadAverage())
+# The density report takes milliseconds: timed over repeated runs.
+densityRuns <- 20
+density <- timed(for (run in seq_len(densityRuns)) report <- repricingReport(model, quotes))
+density$seconds <- density$seconds / densityRuns
+density$value <- report
+loads <- c(loads, loadAverage())
+fd <- timed(repricingReport(model, quotes, method = "finiteDifference"))
+loads <- c(loads, loadAverage())
+
+cat(sprintf("%d quotes, %d maturities from %d days to %d; load average %.1f to %.1f on %d cores\n",
+            nrow(quotes), length(days), min(days), max(days), min(loads), max(loads),
+            parallel::detectCores()))
+cat(sprintf("Fokker-Planck grid %d x %d; ", fokkerPlanckGrid[1], fokkerPlanckGrid[2]))
+cat(sprintf("calibration with the density kept: %.1f s; joint density held at its peak %.1f MB, kept %.1f kB\n",
+            calibration$seconds, attr(kept, "peakBytes") / 2^20, attr(kept, "keptBytes") / 2^10))
+cat(sprintf("report from the density %.4f s (mean of %d runs), by finite differences %.1f s: %.0f times faster (target 20)\n",
+            density$seconds, densityRuns, fd$seconds, fd$seconds / density$seconds))
+
+d <- density$value
+f <- fd$value
+fromMonth <- as.numeric(d$maturity - today) >= 30
+byDensity <- d$pricedBy == "density"
+gap <- 100 * abs(d$modelVol - f$modelVol)
+compared <- fromMonth & byDensity & is.finite(gap)
+cat(sprintf("from one month on, from the density: %d quotes, |density - FD| mean %.4f, max %.4f vol points (targets 0.01, 0.05)\n",
+            sum(compared), mean(gap[compared]), max(gap[compared])))
+cat(sprintf("before one month, from the density: %d quotes, |density - FD| mean %.4f, max %.4f vol points\n",
+            sum(!fromMonth & byDensity & is.finite(gap)),
+            mean(gap[!fromMonth & byDensity & is.finite(gap)]),
+            max(gap[!fromMonth & byDensity & is.finite(gap)])))
+cat(sprintf("priced by finite differences in the density report: %d quotes\n", sum(!byDensity)))
+cat("errors against the quotes (vol points), mean |error| by maturity:\n")
+byMaturity <- data.frame(
+    days = as.numeric(sort(unique(d$maturity)) - today),
+    density = tapply(abs(d$error), d$maturity, mean, na.rm = TRUE),
+    finiteDifference = tapply(abs(f$error), f$maturity, mean, na.rm = TRUE),
+    gapMean = tapply(gap, d$maturity, mean, na.rm = TRUE),
+    gapMax = tapply(gap, d$maturity, max, na.rm = TRUE))
+rownames(byMaturity) <- NULL
+print(byMaturity, digits = 3)

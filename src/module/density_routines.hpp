@@ -1,0 +1,32 @@
+// The density a Fokker-Planck calibration keeps (models/calibration_density.hpp),
+// as R sees it: an external pointer held as the attribute "skarvelDensity" of
+// the HestonSLVFDMParams object the model is built with, and the .Call
+// routines that make it and price from it.
+
+#ifndef skarvel_module_density_routines_hpp
+#define skarvel_module_density_routines_hpp
+
+#include "models/calibration_density.hpp"
+#include <memory>
+
+namespace skarvel {
+
+    //! The density that the settings `params` ask a calibration to keep, or
+    //! null (no such attribute, or not one this library made).
+    std::shared_ptr<CalibrationDensity> keptDensityOf(const Rcpp::S4& params);
+}
+
+extern "C" {
+    //! A new density to keep at `dates` (R dates, days since 1970-01-01).
+    SEXP Skarvel_newCalibrationDensity(SEXP dates);
+    //! list(dates, times, lowSpot, highSpot, peakBytes, keptBytes): the dates
+    //! kept, their spot grids' ends, the bytes the calibration's density
+    //! took at its peak and the bytes kept; NULL before the calibration.
+    SEXP Skarvel_calibrationDensityInfo(SEXP density);
+    //! list(value, impliedVol) of European options (dates, strikes and
+    //! option types of one length), NA where no slice was kept at the date,
+    //! NaN outside a slice's spot grid.
+    SEXP Skarvel_densityPrices(SEXP density, SEXP dates, SEXP strikes, SEXP optionTypes);
+}
+
+#endif
