@@ -35,9 +35,12 @@ $(STAMP_INSTALL): $(STAMP_DEPS) $(PKG_SOURCES) tools/install-vignettes.sh
 demo: install
 	$(RSCRIPT) demo/skarvel.R
 
+# One OpenMP thread for QuantLib's parallel loops unless asked otherwise: the
+# tests run small grids, where threads only contend (on a loaded machine a
+# test of three-year calibrations took ten times as long with them).
 test: install
 	R="$(R)" sh tools/check-domain.sh
-	$(RSCRIPT) tools/run-tests.R
+	OMP_NUM_THREADS=$${OMP_NUM_THREADS:-1} $(RSCRIPT) tools/run-tests.R
 
 # R CMD check --as-cran of the built tarball (R CMD build builds the vignettes,
 # which the check runs again), in .check/. The machines have no

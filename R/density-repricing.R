@@ -76,7 +76,8 @@ keptDensity <- function(model) {
 
 # The kept density of a model, or NULL.
 densityOf <- function(model) {
-    inputs <- if (methods::is(model, "C++Object")) modelInputs(model)
+    object <- modelOf(model)
+    inputs <- if (!is.null(object)) object[["inputs"]]
     if (is.null(inputs) || !identical(inputs$class, "HestonSLVFDMModel")) {
         return(NULL)
     }
@@ -88,7 +89,7 @@ densityOf <- function(model) {
 densityInfo <- function(model, density) {
     info <- .Call("Skarvel_calibrationDensityInfo", density, PACKAGE = "Skarvel")
     if (is.null(info)) {
-        model$leverageFunction(0, modelInputs(model)$hestonProcess@spot)
+        calibrationOf(modelOf(model))
         info <- .Call("Skarvel_calibrationDensityInfo", density, PACKAGE = "Skarvel")
     }
     info

@@ -124,9 +124,13 @@ invokeModuleFunction <- function(name, arguments) {
     do.call(moduleMember(name), unname(arguments), quote = TRUE)
 }
 
-# The pricers that are .Call routines of the library, not module functions.
+# The pricers that are .Call routines of the library, not module functions
+# (the touches), or whose named function takes more than the module's
+# function of the same name (the forward-start pricer's thread count: the
+# routine takes the module's arguments, then the named function's own).
 pricerRoutines <- c(hestonSLVTouchPricer = "Skarvel_hestonSLVTouchPricer",
-                    hestonSLVDoubleTouchPricer = "Skarvel_hestonSLVDoubleTouchPricer")
+                    hestonSLVDoubleTouchPricer = "Skarvel_hestonSLVDoubleTouchPricer",
+                    hestonSLVForwardOptionPricer = "Skarvel_forwardOptionPricer")
 
 # Calls the pricer `name` (a module function or one of pricerRoutines) with
 # `arguments`, a complete list in its order.

@@ -56,19 +56,6 @@ priceOptions <- function(name, caller, env, vectorised) {
     prices
 }
 
-# The pricers whose named function takes more than the module's function of
-# the same name: a .Call routine takes the module's arguments, then the
-# named function's own (the forward-start pricer's thread count).
-pricerRoutines <- list(hestonSLVForwardOptionPricer = "Skarvel_forwardOptionPricer")
-
-invokePricer <- function(name, arguments) {
-    routine <- pricerRoutines[[name]]
-    if (is.null(routine)) {
-        return(invokeModuleFunction(name, arguments))
-    }
-    do.call(.Call, c(list(routine), unname(arguments), PACKAGE = "Skarvel"))
-}
-
 # Rows of NA inputs are left out, with one warning; if every row is, there is
 # nothing to price.
 warnOfMissingRows <- function(absent, inputs) {

@@ -1,7 +1,7 @@
 # The finite-difference repricing of a report's quotes, over the current
 # `future` plan as books are priced (R/plan-runner.R) when the leverage can
 # travel to other R processes: a function of the package's data or one of
-# the user's own. A calibrated model or a module object's bound method lives
+# the user's own. A calibrated model's leverage or a module object's bound method lives
 # in this session only, and is priced here.
 finiteDifferenceVols <- function(pricing, quotes, optionType, grid) {
     n <- nrow(quotes)
@@ -11,7 +11,8 @@ finiteDifferenceVols <- function(pricing, quotes, optionType, grid) {
     data <- list(referenceDate = pricing$referenceDate, quotes = quotes,
                  optionType = optionType, hestonProcess = pricing$hestonProcess,
                  leverage = pricing$leverage, grid = grid)
-    travels <- is.function(pricing$leverage) && !inherits(pricing$leverage, "refMethodDef")
+    travels <- is.function(pricing$leverage) &&
+        !inherits(pricing$leverage, c("modelLeverage", "refMethodDef"))
     priced <- if (travels) runOnPlan(chunkIndices(n), "repriceQuoteRows", data, n) else
         repriceQuoteRows(seq_len(n), data, progressr::progressor(steps = n))
     list(vol = vapply(priced, `[[`, numeric(1), "vol"),

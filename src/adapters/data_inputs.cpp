@@ -186,8 +186,10 @@ namespace skarvel {
                 if (TYPEOF(node) != REALSXP || static_cast<std::size_t>(Rf_xlength(node)) != rows)
                     return {};
                 spots[i].assign(REAL(node), REAL(node) + rows);
+                // Non-decreasing: QuantLib's first node holds every spot at the
+                // spot of the day.
                 for (std::size_t j = 0; j < rows; ++j)
-                    if (!std::isfinite(spots[i][j]) || (j > 0 && !(spots[i][j] > spots[i][j - 1])))
+                    if (!std::isfinite(spots[i][j]) || (j > 0 && spots[i][j] < spots[i][j - 1]))
                         return {};
             }
             QuantLib::Matrix table(rows, times.size());
