@@ -120,16 +120,6 @@ isLivePointerKind <- function(data) {
     stop(sprintf("a %s cannot be changed: build a new one", modelClass(x)), call. = FALSE)
 }
 
-#' @export
-print.skarvelModel <- function(x, ...) {
-    printModel(x)
-}
-
-#' @export
-summary.skarvelModel <- function(object, ...) {
-    modelSummary(object)
-}
-
 # Calibrates the model unless it is calibrated (`run` FALSE: only looks), and
 # raises its refusal as an R error. TRUE once calibrated, FALSE while not
 # (only with `run` FALSE). The check of a new calibration runs here, in R,
