@@ -60,6 +60,9 @@ refuseUnlessSingle <- function(x, name, expected) {
 
 isNumber <- function(x) is.numeric(x) && !is.object(x)
 
+# One number, finite and above 0.
+positive <- function(x) is.finite(x) && x > 0
+
 # Dates: Date, POSIXct (its own day in its time zone) and ISO 8601 strings
 # ("2027-06-21"); NA stays NA. Numbers are refused: a day count and a time in
 # years look alike.

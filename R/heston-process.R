@@ -80,8 +80,6 @@ describeRate <- function(f) {
     "a function of t"
 }
 
-positive <- function(x) is.finite(x) && x > 0
-
 setValidity("HestonProcess", function(object) {
     slotProblems(object, list(
         slotRule("spot", positive, "be positive"),
