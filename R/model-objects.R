@@ -183,8 +183,8 @@ modelMarket <- function(model) {
     inputs <- model[["inputs"]]
     calibrationMarket(inputs$referenceDate, inputs$hestonProcess,
                       sprintf("%s calibrated from %s to %s", inputs$class,
-                              format(asDate(inputs$referenceDate)),
-                              format(asDate(inputs$endDate))))
+                              format(inputs$referenceDate),
+                              format(inputs$endDate)))
 }
 
 # The model's leverage L(t, s), vectorised in t and s. It calibrates on its
@@ -312,5 +312,5 @@ describeModel <- function(model) {
     }
     sprintf("%s calibrated by %s, %s to %s", inputs$class,
             if (inputs$class == "HestonSLVFDMModel") "Fokker-Planck" else "Monte Carlo",
-            format(asDate(inputs$referenceDate)), format(asDate(inputs$endDate)))
+            format(inputs$referenceDate), format(inputs$endDate))
 }

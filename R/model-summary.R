@@ -42,11 +42,11 @@ printModel <- function(object) {
     }
     if (inputs$class == "HestonLocalVolSurface") {
         cat(sprintf("HestonLocalVolSurface: the local volatility of a Heston model, %s to %s\n",
-                    format(asDate(inputs$referenceDate)), format(asDate(inputs$maturityDate))))
+                    format(inputs$referenceDate), format(inputs$maturityDate)))
     } else {
         method <- if (inputs$class == "HestonSLVFDMModel") "Fokker-Planck" else "Monte Carlo"
         cat(sprintf("%s: Heston SLV leverage calibrated by %s, %s to %s\n", inputs$class,
-                    method, format(asDate(inputs$referenceDate)), format(asDate(inputs$endDate))))
+                    method, format(inputs$referenceDate), format(inputs$endDate)))
         cat(sprintf("  to the local volatility: %s\n", describeLocalVol(inputs$localVol)))
     }
     p <- inputs$hestonProcess
