@@ -107,16 +107,6 @@ priceBook <- function(book, hestonProcess, leverage = 1, ..., referenceDate = Sy
     book
 }
 
-# One warning with the count of the rows (or underlyings) that failed.
-warnOfFailedRows <- function(errors, what) {
-    failed <- which(!is.na(errors))
-    if (length(failed)) {
-        warning(sprintf("%d of %d %s failed%s; their results are NA and their errors in \"error\"",
-                        length(failed), length(errors), what,
-                        rowsText(failed, length(errors))), call. = FALSE)
-    }
-}
-
 defaultBookPricer <- "hestonSLVOptionPricer"
 
 # Columns that say which pricer and which underlying, not pricer arguments.

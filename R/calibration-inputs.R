@@ -37,6 +37,30 @@ prepareCalibration <- function(name, env) {
     invisible(NULL)
 }
 
+# The settings with their unset slots filled for a calibration over `years`.
+withHorizonDefaults <- function(params, years) {
+    defaults <- fdmHorizonDefaults(years)
+    for (name in names(defaults)) {
+        if (unsetSlot(params, name)) slot(params, name) <- defaults[[name]]
+    }
+    params
+}
+
+# The Monte Carlo settings with unset mandatory dates filled: the quoted
+# maturities of the local volatility (if it has quotes) and every day of the
+# first weeks, up to the end date.
+withMandatoryDates <- function(params, referenceDate, endDate, localVol) {
+    if (!unsetSlot(params, "mandatoryDates")) return(params)
+    quoted <- attr(userLocalVol(localVol), "skarvelData")$quotes$maturity
+    dates <- sort(unique(c(as.Date(quoted), referenceDate + seq_len(mcDailyDays))))
+    params@mandatoryDates <- dates[dates > referenceDate & dates <= endDate]
+    params
+}
+
+isValid <- function(object) {
+    isTRUE(tryCatch({ methods::validObject(object); TRUE }, error = function(e) FALSE))
+}
+
 # The nodes of the Monte Carlo calibration's time grid, as QuantLib builds it.
 monteCarloCalibrationTimes <- function(referenceDate, endDate, params) {
     # Settings saved before the slot existed have no mandatory dates.

@@ -60,6 +60,9 @@ refuseUnlessSingle <- function(x, name, expected) {
 
 isNumber <- function(x) is.numeric(x) && !is.object(x)
 
+# One number, finite and above 0.
+positive <- function(x) is.finite(x) && x > 0
+
 # Dates: Date, POSIXct (its own day in its time zone) and ISO 8601 strings
 # ("2027-06-21"); NA stays NA. Numbers are refused: a day count and a time in
 # years look alike.
@@ -135,26 +138,6 @@ checkGrids <- function(arguments, pricer) {
     }
     checkCount(arguments$dampingSteps, "dampingSteps")
 }
-
-# Leverages and local volatilities: a number must be finite and positive (a
-# leverage of -1 or 0 prices as a wrong, not as an absurd, number); functions,
-# tables and models are turned into functions of (t, s), whose non-finite
-# values the library refuses where they are called.
-checkSurface <- function(x, name, what = "leverage") {
-    if (isNumber(x) && length(x) == 1 && !(is.finite(x) && x > 0)) {
-        stop(sprintf("%s must be positive: a %s of %s is not one", name, what, valueText(x)),
-             call. = FALSE)
-    }
-    if (isNumber(x) && length(x) == 1 && x > maxConstantSurface) {
-        stop(sprintf("%s must be at most %s: a %s of %s is not one (volatilities are fractions, 0.2 for 20%%)",
-                     name, format(maxConstantSurface), what, valueText(x)), call. = FALSE)
-    }
-    asLeverageFunction(x)
-}
-
-# A constant leverage or local volatility above 5 (500%) is a percent or a
-# slip: a leverage of 1e10 prices as NaN.
-maxConstantSurface <- 5
 
 # Rates: a finite number (or a function of t where the interface takes one);
 # above 1 in absolute value (100%) a rate looks like a percent.

@@ -30,7 +30,3 @@ dateFromYearFraction <- function(from, t) {
 }
 
 daysPerYear <- 365
-
-asDate <- function(x) {
-    if (is.numeric(x)) as.Date(trunc(x), origin = "1970-01-01") else as.Date(x)
-}

@@ -340,10 +340,3 @@ print.hestonFitReport <- function(x, ...) {
     print.data.frame(x, ...)
     invisible(x)
 }
-
-# The line a fitted process prints under its parameters.
-printFitLine <- function(report) {
-    fit <- attr(report, "fit")
-    cat(sprintf("  fitted to %d quotes: RMS error %.3g vol points, max %.3g (see hestonFitReport())\n",
-                nrow(report), fit$rmsError, fit$maxError))
-}

@@ -80,8 +80,6 @@ describeRate <- function(f) {
     "a function of t"
 }
 
-positive <- function(x) is.finite(x) && x > 0
-
 setValidity("HestonProcess", function(object) {
     slotProblems(object, list(
         slotRule("spot", positive, "be positive"),
@@ -107,3 +105,10 @@ setMethod("show", "HestonProcess", function(object) {
     if (!is.null(fit)) printFitLine(fit)
     invisible(object)
 })
+
+# The line a fitted process prints under its parameters.
+printFitLine <- function(report) {
+    fit <- attr(report, "fit")
+    cat(sprintf("  fitted to %d quotes: RMS error %.3g vol points, max %.3g (see hestonFitReport())\n",
+                nrow(report), fit$rmsError, fit$maxError))
+}

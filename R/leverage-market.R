@@ -20,8 +20,8 @@ processParameters <- function(process) {
 # The market of a calibration on `referenceDate` with `process`, described by
 # `model`.
 calibrationMarket <- function(referenceDate, process, model) {
-    list(referenceDate = asDate(referenceDate), process = processParameters(process),
-         model = model)
+    list(referenceDate = checkDates(referenceDate, "referenceDate"),
+         process = processParameters(process), model = model)
 }
 
 describeMarket <- function(market) {
@@ -50,9 +50,10 @@ checkLeverageMarket <- function(leverage, referenceDate, process, name = "levera
         return(invisible())
     }
     differences <- character()
-    if (!identical(as.numeric(asDate(referenceDate)), as.numeric(market$referenceDate))) {
+    referenceDate <- checkDates(referenceDate, "referenceDate")
+    if (!identical(as.numeric(referenceDate), as.numeric(market$referenceDate))) {
         differences <- sprintf("referenceDate %s there, %s here", format(market$referenceDate),
-                               format(asDate(referenceDate)))
+                               format(referenceDate))
     }
     here <- processParameters(process)
     for (slot in marketSlots) {

@@ -91,11 +91,6 @@ leverageTable <- function(x = NULL, times, spots, values = leverageSurface(x, ti
     table
 }
 
-# The interpolating function of a table; it checks the grid and the values.
-leverageTableFunction <- function(table) {
-    gridInterpolation(table$times, table$spots, table$values, "values")
-}
-
 #' @export
 print.leverageTable <- function(x, ...) {
     range <- function(v) if (length(v) == 1) format(v) else

@@ -71,6 +71,11 @@ asLeverageFunction.leverageTable <- function(x, allowOtherMarket = FALSE, ...) {
                       allowOtherMarket)
 }
 
+# The interpolating function of a table; it checks the grid and the values.
+leverageTableFunction <- function(table) {
+    gridInterpolation(table$times, table$spots, table$values, "values")
+}
+
 #' @rdname asLeverageFunction
 #' @export
 asLeverageFunction.calibratedSLVModel <- function(x, allowOtherMarket = FALSE, ...) {
@@ -90,6 +95,26 @@ constantSurface <- function(value) {
     value <- as.numeric(value)
     withSkarvelData(function(t, s) value, "constantSurface", value = value)
 }
+
+# Leverages and local volatilities: a number must be finite and positive (a
+# leverage of -1 or 0 prices as a wrong, not as an absurd, number); functions,
+# tables and models are turned into functions of (t, s), whose non-finite
+# values the library refuses where they are called.
+checkSurface <- function(x, name, what = "leverage") {
+    if (isNumber(x) && length(x) == 1 && !(is.finite(x) && x > 0)) {
+        stop(sprintf("%s must be positive: a %s of %s is not one", name, what, valueText(x)),
+             call. = FALSE)
+    }
+    if (isNumber(x) && length(x) == 1 && x > maxConstantSurface) {
+        stop(sprintf("%s must be at most %s: a %s of %s is not one (volatilities are fractions, 0.2 for 20%%)",
+                     name, format(maxConstantSurface), what, valueText(x)), call. = FALSE)
+    }
+    asLeverageFunction(x)
+}
+
+# A constant leverage or local volatility above 5 (500%) is a percent or a
+# slip: a leverage of 1e10 prices as NaN.
+maxConstantSurface <- 5
 
 # The local volatility a calibrated model takes: a HestonLocalVolSurface as
 # its local volatility, read natively; anything else as a leverage is checked

@@ -120,16 +120,6 @@ isLivePointerKind <- function(data) {
     stop(sprintf("a %s cannot be changed: build a new one", modelClass(x)), call. = FALSE)
 }
 
-#' @export
-print.skarvelModel <- function(x, ...) {
-    printModel(x)
-}
-
-#' @export
-summary.skarvelModel <- function(object, ...) {
-    modelSummary(object)
-}
-
 # Calibrates the model unless it is calibrated (`run` FALSE: only looks), and
 # raises its refusal as an R error. TRUE once calibrated, FALSE while not
 # (only with `run` FALSE). The check of a new calibration runs here, in R,
@@ -193,8 +183,8 @@ modelMarket <- function(model) {
     inputs <- model[["inputs"]]
     calibrationMarket(inputs$referenceDate, inputs$hestonProcess,
                       sprintf("%s calibrated from %s to %s", inputs$class,
-                              format(asDate(inputs$referenceDate)),
-                              format(asDate(inputs$endDate))))
+                              format(inputs$referenceDate),
+                              format(inputs$endDate)))
 }
 
 # The model's leverage L(t, s), vectorised in t and s. It calibrates on its
@@ -322,5 +312,5 @@ describeModel <- function(model) {
     }
     sprintf("%s calibrated by %s, %s to %s", inputs$class,
             if (inputs$class == "HestonSLVFDMModel") "Fokker-Planck" else "Monte Carlo",
-            format(asDate(inputs$referenceDate)), format(asDate(inputs$endDate)))
+            format(inputs$referenceDate), format(inputs$endDate))
 }

@@ -137,3 +137,13 @@ closureWithGlobals <- function(f) {
     environment(f) <- env
     f
 }
+
+# One warning with the count of the rows (trades, underlyings) that failed.
+warnOfFailedRows <- function(errors, what) {
+    failed <- which(!is.na(errors))
+    if (length(failed)) {
+        warning(sprintf("%d of %d %s failed%s; their results are NA and their errors in \"error\"",
+                        length(failed), length(errors), what,
+                        rowsText(failed, length(errors))), call. = FALSE)
+    }
+}

@@ -113,3 +113,32 @@ drawSurface <- function(times, spots, values, type, zlab, main, ...) {
     }
     invisible(values)
 }
+
+#' @rdname localVolFromImpliedVols
+#' @details `plot` draws two panels side by side: the implied volatility
+#'   smiles, quotes as points and the surface's implied volatility as lines,
+#'   and the local volatility at the quoted maturities across the spots (the
+#'   table's for a spline Dupire surface, the quoted strikes and a quarter of
+#'   their log-range beyond for an Andreasen-Huge one).
+#' @export
+plot.impliedLocalVolSurface <- function(x, ...) {
+    old <- graphics::par(mfrow = c(1, 2))
+    on.exit(graphics::par(old))
+    colours <- grDevices::hcl.colors(length(x$maturities), "Dark 3")
+    labels <- format(x$maturities)
+    t <- yearFraction(x$referenceDate, x$maturities)
+    strikes <- seq(min(x$strikes), max(x$strikes), length.out = 101)
+    graphics::matplot(strikes, sapply(t, function(u) x$impliedVol(rep(u, 101), strikes)),
+                      type = "l", lty = 1, col = colours, xlab = "strike",
+                      ylab = "volatility", main = "Implied volatility", ...)
+    graphics::points(x$quotes$strike, x$quotes$impliedVol, pch = 19,
+                     col = colours[match(x$quotes$maturity, x$maturities)])
+    graphics::legend("topright", legend = labels, col = colours, lty = 1, bty = "n",
+                     cex = 0.8)
+    range <- if (is.null(x$spots)) defaultTableSpots(x$strikes) else x$spots
+    spots <- seq(min(range), max(range), length.out = 101)
+    graphics::matplot(spots, sapply(t, function(u) x$localVol(rep(u, 101), spots)),
+                      type = "l", lty = 1, col = colours, xlab = "spot", ylab = "volatility",
+                      main = "Local volatility at the maturities", ...)
+    invisible(x)
+}

@@ -98,6 +98,11 @@ maxPlausibleQuotedVol <- 2
 # A Date stored as a double, as the native code reads it.
 doubleDate <- function(x) structure(as.numeric(x), class = "Date")
 
+increasingPositive <- function(x) {
+    is.numeric(x) && length(x) >= 1 && all(is.finite(x)) && all(x > 0) &&
+        all(diff(x) > 0)
+}
+
 # The rectangular form, maturities by strikes, as quotes.
 quotesFromGrid <- function(maturities, strikes, vols, referenceDate) {
     maturities <- checkDates(maturities, "maturities")

@@ -180,7 +180,7 @@ pricingOf <- function(model, referenceDate, hestonProcess) {
         inputs <- object[["inputs"]]
         process <- inputs$hestonProcess
         if (inputs$class == "HestonLocalVolSurface") {
-            return(list(referenceDate = asDate(inputs$referenceDate),
+            return(list(referenceDate = inputs$referenceDate,
                         hestonProcess = pureLocalVolProcess(process@spot, process@r, process@q),
                         leverage = object$localVol, pureLocalVol = TRUE, quotes = NULL,
                         description = "pure local volatility (HestonLocalVolSurface)"))
@@ -188,9 +188,9 @@ pricingOf <- function(model, referenceDate, hestonProcess) {
         calibrationOf(object)
         data <- attr(userLocalVol(inputs$localVol), "skarvelData")
         mixing <- if (.hasSlot(process, "mixingFactor")) process@mixingFactor else 1
-        return(list(referenceDate = asDate(inputs$referenceDate), hestonProcess = process,
+        return(list(referenceDate = inputs$referenceDate, hestonProcess = process,
                     leverage = asLeverageFunction(object), pureLocalVol = FALSE,
-                    quotes = data$quotes, endDate = asDate(inputs$endDate),
+                    quotes = data$quotes, endDate = inputs$endDate,
                     description = sprintf("%s, mixing factor %s", inputs$class,
                                           format(mixing))))
     }

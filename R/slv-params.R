@@ -271,26 +271,6 @@ fdmHorizonDefaults <- function(years) {
     list(tMinStepsPerYear = round(min(100, max(60, 140 - 40 * years))))
 }
 
-# The settings with their unset slots filled for a calibration over `years`.
-withHorizonDefaults <- function(params, years) {
-    defaults <- fdmHorizonDefaults(years)
-    for (name in names(defaults)) {
-        if (unsetSlot(params, name)) slot(params, name) <- defaults[[name]]
-    }
-    params
-}
-
-# The Monte Carlo settings with unset mandatory dates filled: the quoted
-# maturities of the local volatility (if it has quotes) and every day of the
-# first weeks, up to the end date.
-withMandatoryDates <- function(params, referenceDate, endDate, localVol) {
-    if (!unsetSlot(params, "mandatoryDates")) return(params)
-    quoted <- attr(userLocalVol(localVol), "skarvelData")$quotes$maturity
-    dates <- sort(unique(c(as.Date(quoted), referenceDate + seq_len(mcDailyDays))))
-    params@mandatoryDates <- dates[dates > referenceDate & dates <= endDate]
-    params
-}
-
 # Days from the reference date on which the Monte Carlo calibration steps
 # daily by default.
 mcDailyDays <- 30
