@@ -10,6 +10,7 @@
 #include "interop/interrupts.hpp"
 #include "module/leverage_grid_routines.hpp"
 #include "module/touch_routines.hpp"
+#include "module/vocabulary_routine.hpp"
 #include <R_ext/Rdynload.h>
 
 namespace {
@@ -28,6 +29,7 @@ namespace {
         {"Skarvel_setEvaluationDate", (DL_FUNC)&skarvel::setEvaluationDate, 1},
         {"Skarvel_setOpenMPThreads", (DL_FUNC)&skarvel::setOpenMPThreads, 1},
         {"Skarvel_setTcpNoDelay", (DL_FUNC)&skarvel::setTcpNoDelay, 1},
+        {"Skarvel_vocabularies", (DL_FUNC)&Skarvel_vocabularies, 0},
         {nullptr, nullptr, 0}};
 }
 
