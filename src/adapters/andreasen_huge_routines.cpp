@@ -63,7 +63,7 @@ namespace skarvel {
 
         // R's day count as a date, within QuantLib's range.
         QuantLib::Date dateFromRDays(double days, const char* name) {
-            const double serial = std::trunc(days) + rEpochSerial;
+            const long serial = serialFromRDays(days);
             if (!(serial >= QuantLib::Date::minDate().serialNumber() &&
                   serial <= QuantLib::Date::maxDate().serialNumber()))
                 refuseData(std::string("\"") + name + "\" is not a valid date");
