@@ -41,7 +41,7 @@ test_that("the library exports its two entry points and registers its .Call rout
                       "Skarvel_hestonSLVDoubleTouchPricer", "Skarvel_hestonSLVTouchPricer",
                       "Skarvel_monteCarloCalibrationTimes", "Skarvel_savedLeverageValues",
                       "Skarvel_setEvaluationDate", "Skarvel_setOpenMPThreads",
-                      "Skarvel_setTcpNoDelay"))
+                      "Skarvel_setTcpNoDelay", "Skarvel_vocabularies"))
     expect_true(is.loaded("_rcpp_module_boot_HestonSLVModule", PACKAGE = "Skarvel"))
     skip_if(!nzchar(Sys.which("nm")), "nm is not installed")
     symbols <- system2("nm", c("-D", "--defined-only", shQuote(dll[["path"]])), stdout = TRUE)
