@@ -84,8 +84,7 @@ refuseCalibrationError <- function(missed, quotes, impliedVol, allow) {
 }
 
 checkedAndreasenHugeSettings <- function(settings) {
-    choices <- list(calibrationType = c("Call", "Put", "CallPut"),
-                    interpolationType = c("CubicSpline", "Linear", "PiecewiseConstant"))
+    choices <- lapply(stats::setNames(nm = c("calibrationType", "interpolationType")), words)
     for (name in names(choices)) {
         value <- settings[[name]]
         if (!is.character(value) || length(value) != 1 || !value %in% choices[[name]]) {

@@ -93,13 +93,14 @@ newCalibratedModel <- function(name, caller, env) {
 # and surrounding spaces of a word are forgiven, and a scheme name in any
 # case is the scheme of that name.
 forgiveWords <- function(arguments) {
-    for (a in intersect(names(optionWords), names(arguments))) {
+    for (a in intersect(optionWordArguments, names(arguments))) {
         if (is.character(arguments[[a]])) arguments[[a]] <- toupper(trimws(arguments[[a]]))
     }
     scheme <- arguments$fdmScheme
     if (is.character(scheme) && length(scheme) == 1) {
-        known <- match(tolower(trimws(scheme)), tolower(fdmSchemes))
-        if (!is.na(known)) arguments$fdmScheme <- fdmSchemes[known]
+        schemes <- words("fdmScheme")
+        known <- match(tolower(trimws(scheme)), tolower(schemes))
+        if (!is.na(known)) arguments$fdmScheme <- schemes[known]
     }
     arguments
 }

@@ -128,36 +128,33 @@ checkPricerArguments <- function(pricer, arguments, vectorised) {
     arguments
 }
 
-# The option words of the module (src/pricers/option_terms.cpp), refused with
-# the module's texts, in its order (the payoff before the option type); in a
-# call of several options, outside the module's own names, with the rows.
-optionWords <- list(
-    exerciseType = list(c("EUROPEAN", "AMERICAN"), "unknown exercise type"),
-    payoffType = list(c("PLAINVANILLA", "CASHORNOTHING", "ASSETORNOTHING"),
-                      "unknown payoff type"),
-    optionType = list(c("CALL", "PUT"), "unknown option type"),
-    barrierType = list(c("DOWNIN", "UPIN", "DOWNOUT", "UPOUT"), "unknown barrier type"))
-doubleBarrierWords <- c("KNOCKIN", "KNOCKOUT", "KIKO", "KOKI")
+# The option words of the library (vocabulary()), refused with its texts, in
+# the module's order (the payoff before the option type); in a call of several
+# options, outside the module's own names, with the rows.
+optionWordArguments <- c("exerciseType", "payoffType", "optionType", "barrierType")
 
 checkWords <- function(arguments, asModule) {
-    for (a in intersect(names(optionWords), names(arguments))) {
+    for (a in intersect(optionWordArguments, names(arguments))) {
         x <- arguments[[a]]
-        words <- if (a == "barrierType" && !is.null(arguments$barrierLo)) doubleBarrierWords else
-            optionWords[[a]][[1]]
+        table <- vocabulary(if (a == "barrierType" && !is.null(arguments$barrierLo))
+                                "doubleBarrierType" else a)
+        words <- table$words
         bad <- !is.na(x) & !toupper(x) %in% words
-        if (!is.character(x)) stopAsModule(optionWords[[a]][[2]])
-        if (any(bad) && asModule) stopAsModule(optionWords[[a]][[2]])
+        if (!is.character(x)) stopAsModule(table$unknown)
+        if (any(bad) && asModule) stopAsModule(table$unknown)
         if (any(bad)) {
             stopAsModule(sprintf("%s: %s %s is not one of %s (in any case)%s",
-                                 optionWords[[a]][[2]], a, valueText(unique(x[bad])),
+                                 table$unknown, a, valueText(unique(x[bad])),
                                  paste0("\"", words, "\"", collapse = ", "),
                                  rowsText(which(bad), length(x))))
         }
     }
     scheme <- arguments$fdmScheme
-    if (is.character(scheme) && length(scheme) == 1 && !scheme %in% fdmSchemes) {
-        stopAsModule(sprintf("unknown scheme type: fdmScheme %s is not one of %s (in any case)",
-                             valueText(scheme), paste0("\"", fdmSchemes, "\"", collapse = ", ")))
+    schemes <- vocabulary("fdmScheme")
+    if (is.character(scheme) && length(scheme) == 1 && !scheme %in% schemes$words) {
+        stopAsModule(sprintf("%s: fdmScheme %s is not one of %s (in any case)", schemes$unknown,
+                             valueText(scheme),
+                             paste0("\"", schemes$words, "\"", collapse = ", ")))
     }
 }
 

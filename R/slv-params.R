@@ -183,20 +183,15 @@ HestonSLVMCParams <- function(qmc = TRUE, timeStepsPerYear = 182, nBins = 101,
         nBins = nBins, calibrationPaths = calibrationPaths, mandatoryDates = mandatoryDates)
 }
 
-# Names the library maps; any other is refused when a model is built.
-greensAlgorithms <- c("Gaussian", "ZeroCorrelation", "SemiAnalytical")
-transformationTypes <- c("Plain", "Power", "Log")
-fdmSchemes <- c("ModifiedCraigSneyd", "CraigSneyd", "Hundsdorfer",
-                "ModifiedHundsdorfer", "ImplicitEuler", "ExplicitEuler", "Douglas")
-
 nonNegative <- function(x) is.finite(x) && x >= 0
 probability <- function(x) x > 0 && x < 1
 
 setValidity("HestonSLVFDMParams", function(object) {
     problems <- slotProblems(object, Filter(function(rule) !unsetSlot(object, rule$slot), list(
-        choiceRule("greensAlgorithm", greensAlgorithms),
-        choiceRule("transformationType", transformationTypes),
-        choiceRule("fdmSchemeType", fdmSchemes),
+        # The names the library maps (vocabulary()).
+        choiceRule("greensAlgorithm", words("greensAlgorithm")),
+        choiceRule("transformationType", words("transformationType")),
+        choiceRule("fdmSchemeType", words("fdmScheme")),
         # Smaller spot grids are refused by QuantLib; 0 and 1 point crash it,
         # and so does a 1-point variance grid.
         countRule("xGrid", 11),

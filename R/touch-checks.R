@@ -1,20 +1,19 @@
 # The touch pricers' own checks, asked by priceOptions() for the arguments of
 # hestonSLVTouchPricer() and hestonSLVDoubleTouchPricer().
 
-# The touch words of the library (src/pricers/touch_terms.cpp), refused with
-# its texts and the rows; a no-touch pays at maturity only.
-touchWords <- list(
-    touchType = list(c("ONETOUCH", "NOTOUCH"), "unknown touch type"),
-    payoffType = list(c("CASHORNOTHING", "ASSETORNOTHING"),
-                      "a touch pays cash or the asset: payoffType must be \"CASHORNOTHING\" or \"ASSETORNOTHING\""),
-    payment = list(c("ATHIT", "ATEXPIRY"), "unknown payment type"))
+# The touch words of the library (vocabulary(); the payoff's as
+# "touchPayoffType"), refused with its texts and the rows; a no-touch pays at
+# maturity only.
+touchWordArguments <- c(touchType = "touchType", payoffType = "touchPayoffType",
+                        payment = "payment")
 
 checkTouchWords <- function(arguments) {
-    for (a in intersect(names(touchWords), names(arguments))) {
+    for (a in intersect(names(touchWordArguments), names(arguments))) {
         x <- arguments[[a]]
-        bad <- !is.na(x) & !toupper(x) %in% touchWords[[a]][[1]]
+        table <- vocabulary(touchWordArguments[[a]])
+        bad <- !is.na(x) & !toupper(x) %in% table$words
         if (!is.character(x) || any(bad)) {
-            stop(paste0(touchWords[[a]][[2]], ", not ", valueText(x[bad]),
+            stop(paste0(table$unknown, ", not ", valueText(x[bad]),
                         rowsText(which(bad), length(x))), call. = FALSE)
         }
     }

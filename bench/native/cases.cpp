@@ -1,6 +1,7 @@
 #include "cases.hpp"
 #include "market.hpp"
 #include "market/fdm_scheme.hpp"
+#include "models/heston_slv_fdm_model.hpp"
 #include "pricers/fd_heston_slv_barrier_engine.hpp"
 #include "pricers/implied_vol.hpp"
 #include "pricers/option_terms.hpp"
@@ -168,22 +169,7 @@ namespace skarvel_bench {
             return Handle<LocalVolTermStructure>(gridFromInputs(c.referenceDate, c.inputs, "localVol"));
         }
 
-        template <class T>
-        T named(const std::map<std::string, T>& table, const std::string& name) {
-            const auto found = table.find(name);
-            if (found == table.end())
-                throw std::runtime_error("unknown name " + name);
-            return found->second;
-        }
-
         HestonSLVFokkerPlanckFdmParams fokkerPlanckParams(const Context& c) {
-            const std::map<std::string, FdmHestonGreensFct::Algorithm> algorithms{
-                {"Gaussian", FdmHestonGreensFct::Gaussian},
-                {"ZeroCorrelation", FdmHestonGreensFct::ZeroCorrelation},
-                {"SemiAnalytical", FdmHestonGreensFct::SemiAnalytical}};
-            const std::map<std::string, FdmSquareRootFwdOp::TransformationType> transformations{
-                {"Plain", FdmSquareRootFwdOp::Plain}, {"Power", FdmSquareRootFwdOp::Power},
-                {"Log", FdmSquareRootFwdOp::Log}};
             const Inputs& p = c.inputs;
             const Size nRannacherTimeSteps = 0;
             return {count(c, "fdm.xGrid"), count(c, "fdm.vGrid"),
@@ -194,8 +180,8 @@ namespace skarvel_bench {
                     p.number("fdm.vLowerEps"), p.number("fdm.vUpperEps"), p.number("fdm.vMin"),
                     p.number("fdm.v0Density"), p.number("fdm.vLowerBoundDensity"),
                     p.number("fdm.vUpperBoundDensity"), p.number("fdm.leverageFctPropEps"),
-                    named(algorithms, p.word("fdm.greensAlgorithm")),
-                    named(transformations, p.word("fdm.transformationType")),
+                    skarvel::greensAlgorithmFromName(p.word("fdm.greensAlgorithm")),
+                    skarvel::transformationFromName(p.word("fdm.transformationType")),
                     skarvel::fdmSchemeFromName(p.word("fdm.fdmSchemeType"))};
         }
 

@@ -9,29 +9,12 @@
 #define skarvel_bench_market_hpp
 
 #include "inputs.hpp"
-#include <ql/math/matrix.hpp>
 #include <ql/models/equity/hestonmodel.hpp>
+#include "market/data_term_structures.hpp"
 #include "market/edge_value_local_vol_surface.hpp"
 #include "market/full_range_local_vol.hpp"
 
 namespace skarvel_bench {
-
-    //! A table of values on times by spots, interpolated bilinearly and
-    //! flat outside the grid, with the arithmetic of the package's R
-    //! function for tables (gridInterpolation in R/local-vol.R).
-    class GridSurface : public skarvel::FullRangeLocalVolTermStructure {
-      public:
-        //! `values` holds the table by columns (spot after spot), as R does.
-        GridSurface(const QuantLib::Date& referenceDate, std::vector<double> times,
-                    std::vector<double> spots, const std::vector<double>& values);
-
-      protected:
-        QuantLib::Volatility localVolImpl(QuantLib::Time t, QuantLib::Real s) const override;
-
-      private:
-        std::vector<double> times_, spots_;
-        QuantLib::Matrix values_;
-    };
 
     //! A calibrated model's leverage read as the package's leverageFunction
     //! reads it: with the edge values of its grid beyond it (the package's
@@ -57,8 +40,9 @@ namespace skarvel_bench {
     Market marketFromInputs(const QuantLib::Date& referenceDate, const Inputs& inputs);
 
     //! The table `name` of the inputs ("<name>Times", "<name>Spots",
-    //! "<name>Values") as a GridSurface.
-    QuantLib::ext::shared_ptr<GridSurface>
+    //! "<name>Values", the values by columns as R holds them) as the
+    //! package's grid surface, bilinear and flat outside the grid.
+    QuantLib::ext::shared_ptr<skarvel::GridLocalVolSurface>
     gridFromInputs(const QuantLib::Date& referenceDate, const Inputs& inputs,
                    const std::string& name);
 }

@@ -63,7 +63,7 @@ namespace skarvel {
 
         // R's day count as a date, within QuantLib's range.
         QuantLib::Date dateFromRDays(double days, const char* name) {
-            const double serial = std::trunc(days) + rEpochSerial;
+            const long serial = serialFromRDays(days);
             if (!(serial >= QuantLib::Date::minDate().serialNumber() &&
                   serial <= QuantLib::Date::maxDate().serialNumber()))
                 refuseData(std::string("\"") + name + "\" is not a valid date");
@@ -95,26 +95,27 @@ namespace skarvel {
         // Volatilities above 5 are percents (R/implied-local-vol.R).
         constexpr double maxQuotedVol = 5.0;
 
+        const NamedValue<AndreasenHugeVolatilityInterpl::InterpolationType> interpolations[] = {
+            {"CubicSpline", AndreasenHugeVolatilityInterpl::CubicSpline},
+            {"Linear", AndreasenHugeVolatilityInterpl::Linear},
+            {"PiecewiseConstant", AndreasenHugeVolatilityInterpl::PiecewiseConstant},
+        };
+        const NamedValue<AndreasenHugeVolatilityInterpl::CalibrationType> calibrations[] = {
+            {"Call", AndreasenHugeVolatilityInterpl::Call},
+            {"Put", AndreasenHugeVolatilityInterpl::Put},
+            {"CallPut", AndreasenHugeVolatilityInterpl::CallPut},
+        };
+        constexpr const char* unknownInterpolation = "unknown interpolation type";
+        constexpr const char* unknownCalibration = "unknown calibration type";
+
         AndreasenHugeSettings settingsFromData(SEXP data) {
-            static const NamedValue<AndreasenHugeVolatilityInterpl::InterpolationType>
-                interpolations[] = {
-                    {"CubicSpline", AndreasenHugeVolatilityInterpl::CubicSpline},
-                    {"Linear", AndreasenHugeVolatilityInterpl::Linear},
-                    {"PiecewiseConstant", AndreasenHugeVolatilityInterpl::PiecewiseConstant},
-                };
-            static const NamedValue<AndreasenHugeVolatilityInterpl::CalibrationType>
-                calibrations[] = {
-                    {"Call", AndreasenHugeVolatilityInterpl::Call},
-                    {"Put", AndreasenHugeVolatilityInterpl::Put},
-                    {"CallPut", AndreasenHugeVolatilityInterpl::CallPut},
-                };
             AndreasenHugeSettings settings;
             settings.interpolation =
                 valueNamed(interpolations, word(element(data, "interpolationType"), "interpolationType"),
-                           "unknown interpolation type");
+                           unknownInterpolation);
             settings.calibration =
                 valueNamed(calibrations, word(element(data, "calibrationType"), "calibrationType"),
-                           "unknown calibration type");
+                           unknownCalibration);
             const double points = number(element(data, "nGridPoints"), "nGridPoints");
             if (!(points == std::floor(points) && points >= minGridPoints && points <= maxGridPoints))
                 refuseData("\"nGridPoints\" must be a whole number from 10 to 20000");
@@ -191,6 +192,11 @@ namespace skarvel {
         if (const SurfacePointer* cached = heldSurface(listElement(data, "pointer")))
             return *cached;
         return surfaceFromData(data);
+    }
+
+    Vocabularies andreasenHugeVocabularies() {
+        return {{"calibrationType", vocabularyOf(calibrations, unknownCalibration)},
+                {"interpolationType", vocabularyOf(interpolations, unknownInterpolation)}};
     }
 }
 

@@ -3,6 +3,7 @@
 #ifndef skarvel_adapters_andreasen_huge_routines_hpp
 #define skarvel_adapters_andreasen_huge_routines_hpp
 
+#include "market/named_values.hpp"
 #include <ql/termstructures/volatility/equityfx/localvoltermstructure.hpp>
 
 namespace skarvel {
@@ -13,6 +14,9 @@ namespace skarvel {
     //! calibrated afresh from the quotes, curves and settings of the data.
     QuantLib::ext::shared_ptr<QuantLib::LocalVolTermStructure>
     andreasenHugeLocalVolFromData(SEXP data);
+
+    //! The calibration and interpolation names of the data's settings.
+    Vocabularies andreasenHugeVocabularies();
 }
 
 extern "C" {

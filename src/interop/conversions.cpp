@@ -98,6 +98,13 @@ namespace skarvel {
         }
     }
 
+    long serialFromRDays(double days) {
+        // static_cast of a NaN, infinite or huge double is undefined.
+        if (!(std::isfinite(days) && std::fabs(days) < 1e9))
+            return 0;
+        return static_cast<long>(days) + rEpochSerial;
+    }
+
     double scalarAsDouble(SEXP x) {
         Rcpp::Shield<SEXP> value(coercedScalar(x, REALSXP));
         // REAL_ELT asks an ALTREP vector for its element; REAL would expand it.
@@ -163,17 +170,11 @@ namespace Rcpp {
         return skarvel::firstString(x);
     }
 
-    // R counts days from 1970-01-01. A day count that names no date (NaN,
-    // infinite, huge) becomes serial 0, outside QuantLib's range like any
-    // other bad date, so that QuantLib refuses it with its own message.
+    // R counts days from 1970-01-01; QuantLib refuses a serial outside its
+    // range with its own message.
     template <> QuantLib::Date as(SEXP x) {
-        const double days = skarvel::scalarAsDouble(x);
-        const bool representable = std::isfinite(days) && std::fabs(days) < 1e9;
-        const QuantLib::Date::serial_type serial =
-            representable ? static_cast<QuantLib::Date::serial_type>(days)
-                                + skarvel::rEpochSerial
-                          : 0;
-        return QuantLib::Date(serial);
+        return QuantLib::Date(static_cast<QuantLib::Date::serial_type>(
+            skarvel::serialFromRDays(skarvel::scalarAsDouble(x))));
     }
 
     template <> Function_Impl<PreserveStorage> as(SEXP x) {

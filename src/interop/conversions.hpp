@@ -13,6 +13,13 @@ namespace skarvel {
     //! R's day count of 1970-01-01 as a QuantLib serial number.
     constexpr long rEpochSerial = 25569;
 
+    //! The QuantLib serial number of R's day count `days` (truncated toward
+    //! zero), or 0, outside QuantLib's range like any other bad serial, for a
+    //! count that names no date (NaN, infinite, huge). Whether the serial is
+    //! in QuantLib's range is for the caller to check, or for QuantLib's Date
+    //! to refuse with its own message.
+    long serialFromRDays(double days);
+
     //! The single element of an R value of length 1 as a double.
     double scalarAsDouble(SEXP x);
 

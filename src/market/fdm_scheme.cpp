@@ -1,11 +1,10 @@
 #include "market/fdm_scheme.hpp"
-#include "market/named_values.hpp"
 
 namespace skarvel {
 
-    QuantLib::FdmSchemeDesc fdmSchemeFromName(const std::string& name) {
+    namespace {
         using QuantLib::FdmSchemeDesc;
-        static const NamedValue<FdmSchemeDesc (*)()> schemes[] = {
+        const NamedValue<FdmSchemeDesc (*)()> schemes[] = {
             {"ModifiedCraigSneyd", &FdmSchemeDesc::ModifiedCraigSneyd},
             {"CraigSneyd", &FdmSchemeDesc::CraigSneyd},
             {"Hundsdorfer", &FdmSchemeDesc::Hundsdorfer},
@@ -14,6 +13,12 @@ namespace skarvel {
             {"ExplicitEuler", &FdmSchemeDesc::ExplicitEuler},
             {"Douglas", &FdmSchemeDesc::Douglas},
         };
-        return valueNamed(schemes, name, "unknown scheme type")();
+        constexpr const char* unknownScheme = "unknown scheme type";
+    }
+
+    Vocabulary fdmSchemeVocabulary() { return vocabularyOf(schemes, unknownScheme); }
+
+    QuantLib::FdmSchemeDesc fdmSchemeFromName(const std::string& name) {
+        return valueNamed(schemes, name, unknownScheme)();
     }
 }

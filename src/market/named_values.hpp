@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace skarvel {
 
@@ -25,6 +26,24 @@ namespace skarvel {
                 return entry.second;
         refuseInput(unknown);
     }
+
+    //! The words of a table as R reads them: in the table's order, with the
+    //! error that refuses any other word.
+    struct Vocabulary {
+        std::vector<std::string> words;
+        std::string unknown;
+    };
+
+    template <class Value, std::size_t N>
+    Vocabulary vocabularyOf(const NamedValue<Value> (&table)[N], const char* unknown) {
+        Vocabulary vocabulary{{}, unknown};
+        for (const auto& entry : table)
+            vocabulary.words.emplace_back(entry.first);
+        return vocabulary;
+    }
+
+    //! Vocabularies by the name R knows them by.
+    using Vocabularies = std::vector<std::pair<std::string, Vocabulary>>;
 }
 
 #endif

@@ -6,22 +6,32 @@ namespace skarvel {
     using QuantLib::FdmHestonGreensFct;
     using QuantLib::FdmSquareRootFwdOp;
 
-    FdmHestonGreensFct::Algorithm greensAlgorithmFromName(const std::string& name) {
-        static const NamedValue<FdmHestonGreensFct::Algorithm> algorithms[] = {
+    namespace {
+        const NamedValue<FdmHestonGreensFct::Algorithm> greensAlgorithms[] = {
             {"Gaussian", FdmHestonGreensFct::Gaussian},
             {"ZeroCorrelation", FdmHestonGreensFct::ZeroCorrelation},
             {"SemiAnalytical", FdmHestonGreensFct::SemiAnalytical},
         };
-        return valueNamed(algorithms, name, "unknown Greens function type");
-    }
-
-    FdmSquareRootFwdOp::TransformationType transformationFromName(const std::string& name) {
-        static const NamedValue<FdmSquareRootFwdOp::TransformationType> transformations[] = {
+        const NamedValue<FdmSquareRootFwdOp::TransformationType> transformations[] = {
             {"Plain", FdmSquareRootFwdOp::Plain},
             {"Power", FdmSquareRootFwdOp::Power},
             {"Log", FdmSquareRootFwdOp::Log},
         };
-        return valueNamed(transformations, name, "unknown transformation type");
+        constexpr const char* unknownGreensAlgorithm = "unknown Greens function type";
+        constexpr const char* unknownTransformation = "unknown transformation type";
+    }
+
+    Vocabularies fokkerPlanckVocabularies() {
+        return {{"greensAlgorithm", vocabularyOf(greensAlgorithms, unknownGreensAlgorithm)},
+                {"transformationType", vocabularyOf(transformations, unknownTransformation)}};
+    }
+
+    FdmHestonGreensFct::Algorithm greensAlgorithmFromName(const std::string& name) {
+        return valueNamed(greensAlgorithms, name, unknownGreensAlgorithm);
+    }
+
+    FdmSquareRootFwdOp::TransformationType transformationFromName(const std::string& name) {
+        return valueNamed(transformations, name, unknownTransformation);
     }
 
     void checkFokkerPlanckGrid(const QuantLib::HestonSLVFokkerPlanckFdmParams& params) {

@@ -5,12 +5,16 @@
 #define skarvel_models_heston_slv_fdm_model_hpp
 
 #include "models/calibration_density.hpp"
+#include "market/named_values.hpp"
 #include "models/slv_calibration.hpp"
 #include <ql/experimental/models/hestonslvfdmmodel.hpp>
 #include <memory>
 #include <string>
 
 namespace skarvel {
+
+    //! The Green's function and transformation names, by setting.
+    Vocabularies fokkerPlanckVocabularies();
 
     QuantLib::FdmHestonGreensFct::Algorithm greensAlgorithmFromName(const std::string& name);
     QuantLib::FdmSquareRootFwdOp::TransformationType

@@ -1,4 +1,5 @@
 #include "module/heston_calibration_routines.hpp"
+#include "interop/data_list.hpp"
 #include "interop/guard.hpp"
 #include "adapters/heston_process.hpp"
 #include "models/heston_calibration.hpp"
@@ -16,9 +17,17 @@ namespace skarvel {
         const char* const parameterNames[] = {"v0", "kappa", "theta", "sigma", "rho"};
         const std::size_t modelPosition[] = {4, 1, 0, 2, 3};
 
+        // The element `name` of the list that calibrateHeston() builds.
+        SEXP element(SEXP list, const char* name) {
+            SEXP x = listElement(list, name);
+            if (x == R_NilValue)
+                Rcpp::stop(std::string("no element \"") + name + "\" in the calibration data");
+            return x;
+        }
+
         std::vector<double> numbers(const Rcpp::List& list, const char* name,
                                     std::size_t size) {
-            const Rcpp::NumericVector values = list[name];
+            const Rcpp::NumericVector values = element(list, name);
             if (static_cast<std::size_t>(values.size()) != size)
                 Rcpp::stop(std::string("\"") + name + "\" must hold " +
                            std::to_string(size) + " numbers");
@@ -26,7 +35,7 @@ namespace skarvel {
         }
 
         std::vector<HestonCalibrationQuote> quotesFrom(const Rcpp::List& list) {
-            const Rcpp::NumericVector days = list["days"];
+            const Rcpp::NumericVector days = element(list, "days");
             const std::size_t n = days.size();
             const auto strikes = numbers(list, "strike", n);
             const auto vols = numbers(list, "impliedVol", n);
@@ -55,7 +64,7 @@ namespace skarvel {
                     {"price", BlackCalibrationHelper::PriceError},
                 };
             const auto lower = numbers(list, "lower", 5), upper = numbers(list, "upper", 5);
-            const Rcpp::LogicalVector fixed = list["fixed"];
+            const Rcpp::LogicalVector fixed = element(list, "fixed");
             if (fixed.size() != 5)
                 Rcpp::stop("\"fixed\" must hold 5 flags");
             HestonCalibrationSettings settings;
@@ -65,8 +74,8 @@ namespace skarvel {
                 settings.fixed[modelPosition[i]] = fixed[i] == TRUE;
             }
             settings.errorType = valueNamed(
-                errorTypes, Rcpp::as<std::string>(list["errorType"]), "unknown error type");
-            settings.maxEvaluations = Rcpp::as<unsigned int>(list["maxEvaluations"]);
+                errorTypes, Rcpp::as<std::string>(element(list, "errorType")), "unknown error type");
+            settings.maxEvaluations = Rcpp::as<unsigned int>(element(list, "maxEvaluations"));
             if (settings.maxEvaluations < 3)
                 Rcpp::stop("\"maxEvaluations\" must be at least 3");
             return settings;

@@ -12,6 +12,7 @@
 #include "module/heston_calibration_routines.hpp"
 #include "module/leverage_grid_routines.hpp"
 #include "module/touch_routines.hpp"
+#include "module/vocabulary_routine.hpp"
 #include <R_ext/Rdynload.h>
 
 namespace {
@@ -34,6 +35,7 @@ namespace {
         {"Skarvel_setEvaluationDate", (DL_FUNC)&skarvel::setEvaluationDate, 1},
         {"Skarvel_setOpenMPThreads", (DL_FUNC)&skarvel::setOpenMPThreads, 1},
         {"Skarvel_setTcpNoDelay", (DL_FUNC)&skarvel::setTcpNoDelay, 1},
+        {"Skarvel_vocabularies", (DL_FUNC)&Skarvel_vocabularies, 0},
         {nullptr, nullptr, 0}};
 }
 

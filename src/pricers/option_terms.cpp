@@ -9,23 +9,50 @@ namespace skarvel {
     namespace {
 
         enum class PayoffKind { PlainVanilla, CashOrNothing, AssetOrNothing };
+        enum class ExerciseKind { European, American };
 
         constexpr QuantLib::Real cashOrNothingAmount = 1.0;
         constexpr QuantLib::Volatility impliedVolStartQuote = 0.25;
+
+        const NamedValue<QuantLib::Option::Type> optionTypes[] = {
+            {"CALL", QuantLib::Option::Call}, {"PUT", QuantLib::Option::Put}};
+        const NamedValue<ExerciseKind> exercises[] = {{"EUROPEAN", ExerciseKind::European},
+                                                      {"AMERICAN", ExerciseKind::American}};
+        const NamedValue<PayoffKind> payoffs[] = {{"PLAINVANILLA", PayoffKind::PlainVanilla},
+                                                  {"CASHORNOTHING", PayoffKind::CashOrNothing},
+                                                  {"ASSETORNOTHING", PayoffKind::AssetOrNothing}};
+        const NamedValue<QuantLib::DoubleBarrier::Type> doubleBarriers[] = {
+            {"KNOCKIN", QuantLib::DoubleBarrier::KnockIn},
+            {"KNOCKOUT", QuantLib::DoubleBarrier::KnockOut},
+            {"KIKO", QuantLib::DoubleBarrier::KIKO},
+            {"KOKI", QuantLib::DoubleBarrier::KOKI}};
+        const NamedValue<QuantLib::Barrier::Type> barriers[] = {
+            {"DOWNIN", QuantLib::Barrier::DownIn},
+            {"UPIN", QuantLib::Barrier::UpIn},
+            {"DOWNOUT", QuantLib::Barrier::DownOut},
+            {"UPOUT", QuantLib::Barrier::UpOut}};
+
+        constexpr const char* unknownOptionType = "unknown option type";
+        constexpr const char* unknownExercise = "unknown exercise type";
+        constexpr const char* unknownPayoff = "unknown payoff type";
+        constexpr const char* unknownBarrier = "unknown barrier type";
+    }
+
+    Vocabularies optionVocabularies() {
+        return {{"exerciseType", vocabularyOf(exercises, unknownExercise)},
+                {"payoffType", vocabularyOf(payoffs, unknownPayoff)},
+                {"optionType", vocabularyOf(optionTypes, unknownOptionType)},
+                {"barrierType", vocabularyOf(barriers, unknownBarrier)},
+                {"doubleBarrierType", vocabularyOf(doubleBarriers, unknownBarrier)}};
     }
 
     QuantLib::Option::Type toOptionType(const std::string& word) {
-        static const NamedValue<QuantLib::Option::Type> table[] = {
-            {"CALL", QuantLib::Option::Call}, {"PUT", QuantLib::Option::Put}};
-        return optionWordValue(table, word, "unknown option type");
+        return optionWordValue(optionTypes, word, unknownOptionType);
     }
 
     ext::shared_ptr<QuantLib::Exercise>
     toExercise(const std::string& word, const QuantLib::Date& maturity) {
-        enum class Kind { European, American };
-        static const NamedValue<Kind> table[] = {{"EUROPEAN", Kind::European},
-                                           {"AMERICAN", Kind::American}};
-        if (optionWordValue(table, word, "unknown exercise type") == Kind::European)
+        if (optionWordValue(exercises, word, unknownExercise) == ExerciseKind::European)
             return ext::make_shared<QuantLib::EuropeanExercise>(maturity);
         return ext::make_shared<QuantLib::AmericanExercise>(maturity);
     }
@@ -33,11 +60,7 @@ namespace skarvel {
     ext::shared_ptr<QuantLib::StrikedTypePayoff>
     toPayoff(const std::string& optionType, const std::string& payoffType,
              QuantLib::Real strike) {
-        static const NamedValue<PayoffKind> table[] = {
-            {"PLAINVANILLA", PayoffKind::PlainVanilla},
-            {"CASHORNOTHING", PayoffKind::CashOrNothing},
-            {"ASSETORNOTHING", PayoffKind::AssetOrNothing}};
-        const PayoffKind kind = optionWordValue(table, payoffType, "unknown payoff type");
+        const PayoffKind kind = optionWordValue(payoffs, payoffType, unknownPayoff);
         const QuantLib::Option::Type type = toOptionType(optionType);
         switch (kind) {
           case PayoffKind::PlainVanilla:
@@ -52,21 +75,11 @@ namespace skarvel {
     }
 
     QuantLib::DoubleBarrier::Type toDoubleBarrierType(const std::string& word) {
-        static const NamedValue<QuantLib::DoubleBarrier::Type> table[] = {
-            {"KNOCKIN", QuantLib::DoubleBarrier::KnockIn},
-            {"KNOCKOUT", QuantLib::DoubleBarrier::KnockOut},
-            {"KIKO", QuantLib::DoubleBarrier::KIKO},
-            {"KOKI", QuantLib::DoubleBarrier::KOKI}};
-        return optionWordValue(table, word, "unknown barrier type");
+        return optionWordValue(doubleBarriers, word, unknownBarrier);
     }
 
     QuantLib::Barrier::Type toBarrierType(const std::string& word) {
-        static const NamedValue<QuantLib::Barrier::Type> table[] = {
-            {"DOWNIN", QuantLib::Barrier::DownIn},
-            {"UPIN", QuantLib::Barrier::UpIn},
-            {"DOWNOUT", QuantLib::Barrier::DownOut},
-            {"UPOUT", QuantLib::Barrier::UpOut}};
-        return optionWordValue(table, word, "unknown barrier type");
+        return optionWordValue(barriers, word, unknownBarrier);
     }
 
     ext::shared_ptr<QuantLib::GeneralizedBlackScholesProcess>

@@ -27,6 +27,9 @@ namespace skarvel {
         return valueNamed(table, boost::to_upper_copy(word, std::locale::classic()), unknown);
     }
 
+    //! The option words by argument name, in the order they are checked.
+    Vocabularies optionVocabularies();
+
     QuantLib::Option::Type toOptionType(const std::string& word);
     ext::shared_ptr<QuantLib::Exercise>
     toExercise(const std::string& word, const QuantLib::Date& maturity);

@@ -16,6 +16,25 @@ namespace skarvel {
                            const QuantLib::GeneralizedBlackScholesProcess& process) {
             return barrier < process.x0();
         }
+
+        const NamedValue<TouchKind> touchKinds[] = {{"ONETOUCH", TouchKind::OneTouch},
+                                                    {"NOTOUCH", TouchKind::NoTouch}};
+        const NamedValue<TouchPayout> touchPayouts[] = {
+            {"CASHORNOTHING", TouchPayout::Cash}, {"ASSETORNOTHING", TouchPayout::Asset}};
+        const NamedValue<TouchPayment> touchPayments[] = {
+            {"ATHIT", TouchPayment::AtHit}, {"ATEXPIRY", TouchPayment::AtExpiry}};
+
+        constexpr const char* unknownTouchType = "unknown touch type";
+        constexpr const char* unknownTouchPayout =
+            "a touch pays cash or the asset: payoffType must be "
+            "\"CASHORNOTHING\" or \"ASSETORNOTHING\"";
+        constexpr const char* unknownPayment = "unknown payment type";
+    }
+
+    Vocabularies touchVocabularies() {
+        return {{"touchType", vocabularyOf(touchKinds, unknownTouchType)},
+                {"touchPayoffType", vocabularyOf(touchPayouts, unknownTouchPayout)},
+                {"payment", vocabularyOf(touchPayments, unknownPayment)}};
     }
 
     ext::shared_ptr<QuantLib::StrikedTypePayoff> touchPayoffAtMaturity(TouchPayout payout) {
@@ -27,17 +46,9 @@ namespace skarvel {
 
     TouchTerms toTouchTerms(const std::string& touchType, const std::string& payoffType,
                             const std::string& payment) {
-        static const NamedValue<TouchKind> kinds[] = {{"ONETOUCH", TouchKind::OneTouch},
-                                                     {"NOTOUCH", TouchKind::NoTouch}};
-        static const NamedValue<TouchPayout> payouts[] = {
-            {"CASHORNOTHING", TouchPayout::Cash}, {"ASSETORNOTHING", TouchPayout::Asset}};
-        static const NamedValue<TouchPayment> payments[] = {
-            {"ATHIT", TouchPayment::AtHit}, {"ATEXPIRY", TouchPayment::AtExpiry}};
-        const TouchTerms terms{optionWordValue(kinds, touchType, "unknown touch type"),
-                               optionWordValue(payouts, payoffType,
-                                      "a touch pays cash or the asset: payoffType must be "
-                                      "\"CASHORNOTHING\" or \"ASSETORNOTHING\""),
-                               optionWordValue(payments, payment, "unknown payment type")};
+        const TouchTerms terms{optionWordValue(touchKinds, touchType, unknownTouchType),
+                               optionWordValue(touchPayouts, payoffType, unknownTouchPayout),
+                               optionWordValue(touchPayments, payment, unknownPayment)};
         if (terms.kind == TouchKind::NoTouch && terms.payment == TouchPayment::AtHit)
             refuseInput("a no-touch pays at maturity: payment must be \"ATEXPIRY\"");
         return terms;

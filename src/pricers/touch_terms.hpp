@@ -5,6 +5,7 @@
 #ifndef skarvel_pricers_touch_terms_hpp
 #define skarvel_pricers_touch_terms_hpp
 
+#include "market/named_values.hpp"
 #include "market/shared_ptr.hpp"
 #include <ql/instrument.hpp>
 #include <ql/instruments/payoffs.hpp>
@@ -30,6 +31,9 @@ namespace skarvel {
     //! The words "ONETOUCH" or "NOTOUCH", "CASHORNOTHING" or
     //! "ASSETORNOTHING", "ATHIT" or "ATEXPIRY", in any case, checked in this
     //! order; a no-touch pays at maturity only.
+    //! The touch words by argument name (the payoff's as "touchPayoffType").
+    Vocabularies touchVocabularies();
+
     TouchTerms toTouchTerms(const std::string& touchType, const std::string& payoffType,
                             const std::string& payment);
 

@@ -48,7 +48,8 @@ test_that("the library exports its two entry points and registers its .Call rout
                       "Skarvel_hestonSLVDoubleTouchPricer", "Skarvel_hestonSLVTouchPricer",
                       "Skarvel_monteCarloCalibrationTimes", "Skarvel_newCalibrationDensity",
                       "Skarvel_savedLeverageValues", "Skarvel_setEvaluationDate",
-                      "Skarvel_setOpenMPThreads", "Skarvel_setTcpNoDelay"))
+                      "Skarvel_setOpenMPThreads", "Skarvel_setTcpNoDelay",
+                      "Skarvel_vocabularies"))
     expect_length(c(routines$.C, routines$.Fortran, routines$.External), 0)
     expect_true(is.loaded("Skarvel_getQuantLibVersion", PACKAGE = "Skarvel"))
     expect_true(is.loaded("_rcpp_module_boot_HestonSLVModule", PACKAGE = "Skarvel"))
