@@ -4,11 +4,11 @@
 #include "market/edge_value_local_vol_surface.hpp"
 #include "market/interruption.hpp"
 #include "pricers/option_terms.hpp"
+#include "pricers/implied_vol.hpp"
 #include "pricers/parallel_blocks.hpp"
 #include "pricers/sobol_bridge_sequence.hpp"
 #include <ql/experimental/processes/hestonslvprocess.hpp>
 #include <ql/instruments/forwardvanillaoption.hpp>
-#include <ql/instruments/impliedvolatility.hpp>
 #include <ql/math/statistics/generalstatistics.hpp>
 #include <ql/methods/montecarlo/multipathgenerator.hpp>
 #include <ql/pricingengines/forward/forwardengine.hpp>
@@ -148,14 +148,8 @@ namespace skarvel {
         // The forward option checks its terms only here (moneyness, reset date
         // against the evaluation date and the maturity): a refusal leaves the
         // simulated value standing.
-        double impliedVol = std::numeric_limits<double>::quiet_NaN();
-        try {
-            const ImpliedVolSearch& search = forwardImpliedVolSearch;
-            impliedVol = QuantLib::detail::ImpliedVolatilityHelper::calculate(
-                option, engine, *volatility, value, search.accuracy,
-                search.maxEvaluations, search.minVol, search.maxVol);
-        } catch (const QuantLib::Error&) {
-        }
+        const double impliedVol = impliedVolatilityOrNaN(option, engine, *volatility, value,
+                                                         forwardImpliedVolSearch);
 
         return ForwardOptionResults{value, impliedVol, standardError};
     }

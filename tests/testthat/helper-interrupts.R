@@ -10,16 +10,18 @@ interruptMarket <- function() {
                                      matrix(c(0.25, 0.2, 0.22), 3, 3, byrow = TRUE)))
 }
 
-# Models whose calibrations take a few seconds (2 to 5 on the development
-# machine), to be interrupted and then calibrated.
+# Models whose calibrations take a few seconds (5 and 7 on one idle core of
+# the development machine; a 51 x 51 grid over half a year took 0.2 s there,
+# less than the test waits before it interrupts), to be interrupted and then
+# calibrated.
 moderateCalibrations <- function(market, day) {
     list(fokkerPlanck = function()
-             HestonSLVFDMModel(day, day + 180, market$localVol, market$process,
-                               HestonSLVFDMParams(xGrid = 51, vGrid = 51,
-                                                  tMaxStepsPerYear = 200,
-                                                  tMinStepsPerYear = 25)),
+             HestonSLVFDMModel(day, day + 365, market$localVol, market$process,
+                               HestonSLVFDMParams(xGrid = 101, vGrid = 101,
+                                                  tMaxStepsPerYear = 400,
+                                                  tMinStepsPerYear = 100)),
          monteCarlo = function()
              HestonSLVMCModel(day, day + 365, market$localVol, market$process,
                               HestonSLVMCParams(timeStepsPerYear = 365, nBins = 101,
-                                                calibrationPaths = 2^14)))
+                                                calibrationPaths = 2^15)))
 }
