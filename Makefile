@@ -35,9 +35,10 @@ $(STAMP_INSTALL): $(STAMP_DEPS) $(PKG_SOURCES) tools/install-vignettes.sh
 demo: install
 	$(RSCRIPT) demo/skarvel.R
 
-# One OpenMP thread for QuantLib's parallel loops unless asked otherwise: the
-# tests run small grids, where threads only contend (on a loaded machine a
-# test of three-year calibrations took ten times as long with them).
+# One OpenMP thread for QuantLib's parallel loops unless asked otherwise, in
+# the tests here and in the check: the tests run small grids, where threads
+# only contend (on a loaded machine a test of three-year calibrations took
+# ten times as long with them, and the check's tests 2,197 s of CPU for 328 s).
 test: install
 	R="$(R)" sh tools/check-domain.sh
 	OMP_NUM_THREADS=$${OMP_NUM_THREADS:-1} $(RSCRIPT) tools/run-tests.R
@@ -51,7 +52,8 @@ check: $(STAMP_DEPS)
 	rm -rf $(CHECK_DIR) && mkdir -p $(CHECK_DIR)
 	cd $(CHECK_DIR) && MAKEFLAGS=-j$(JOBS) $(R) CMD build $(CURDIR)
 	cd $(CHECK_DIR) && MAKEFLAGS=-j$(JOBS) _R_CHECK_CRAN_INCOMING_REMOTE_=false \
-	    _R_CHECK_SYSTEM_CLOCK_=false $(R) CMD check --as-cran --no-manual Skarvel_*.tar.gz
+	    _R_CHECK_SYSTEM_CLOCK_=false OMP_NUM_THREADS=$${OMP_NUM_THREADS:-1} \
+	    $(R) CMD check --as-cran --no-manual Skarvel_*.tar.gz
 	@! grep -E '^Status: .*(ERROR|WARNING)' $(CHECK_DIR)/Skarvel.Rcheck/00check.log
 
 
