@@ -73,6 +73,5 @@
 hestonSLVForwardOptionPricer <- function(referenceDate = Sys.Date(), moneyness = 1,
                                          resetDate, optionType = "CALL", maturityDate,
                                          nPaths = 2048, hestonProcess, leverageFct = 1) {
-    priceOptions("hestonSLVForwardOptionPricer", sys.function(), environment(),
-                 c("moneyness", "resetDate", "optionType", "maturityDate"))
+    priceOptions("hestonSLVForwardOptionPricer", sys.function(), environment())
 }

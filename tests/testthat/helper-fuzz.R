@@ -160,6 +160,17 @@ forgedData <- function(f, ...) {
     f
 }
 
+# The native functions of the package's pricers, in the order of its table of
+# pricers: their module functions (`kind = "module"`) or their .Call routines
+# (`kind = "routine"`), with `gridsOnly` those that solve on a
+# finite-difference grid.
+pricerNatives <- function(kind, gridsOnly = FALSE) {
+    specs <- Filter(function(spec) !is.null(spec[[kind]]) &&
+                        (!gridsOnly || !is.null(spec$minimumGrids)),
+                    Skarvel:::pricerSpecs)
+    unname(vapply(specs, `[[`, character(1), kind))
+}
+
 # The entry points: each has a valid tiny call (`args`, by position, with the
 # kind of each argument) and `run`, which calls it with the given arguments.
 fuzzEntries <- function() {
@@ -361,8 +372,7 @@ fuzzCombinationCases <- function(entries = fuzzEntries()) {
         fuzzCase(sprintf("%s: %s", entryName, label), quick, entry$run,
                  modifyList(entry$args, changes))
     }
-    fd <- c("hestonSLVOptionPricer_", "hestonSLVBarrierPricer_",
-            "hestonSLVDoubleNoTouchBarrierPricer_")
+    fd <- pricerNatives("module", gridsOnly = TRUE)
     cases <- list()
     for (e in fd) {
         cases <- c(cases, list(
@@ -441,9 +451,7 @@ fuzzCombinationCases <- function(entries = fuzzEntries()) {
 # the package's module made without arguments is shown in test-module.R.)
 fuzzModuleCases <- function(entries = fuzzEntries()) {
     module <- skarvelModule()
-    raw <- c("hestonSLVOptionPricer_", "hestonSLVBarrierPricer_",
-             "hestonSLVDoubleNoTouchBarrierPricer_", "hestonSLVForwardOptionPricer",
-             "bsDoubleNoTouchBarrierPricer")
+    raw <- pricerNatives("module")
     cases <- list()
     for (name in raw) {
         f <- do.call("$", list(module, name))
