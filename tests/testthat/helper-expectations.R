@@ -1,6 +1,8 @@
-# Absolute tolerance, for prices compared with published values or identities.
-expect_near <- function(actual, expected, tolerance, ...) {
-    expect_lte(abs(actual - expected), tolerance, ...)
+# Closeness in absolute terms (price or volatility units), the way prices are
+# compared with published values or identities and the tolerances of the
+# finite-difference grids are stated.
+expectWithin <- function(actual, expected, tolerance, label = "difference") {
+    expect_lte(abs(actual - expected), tolerance, label = label)
 }
 
 # An error condition of first class `class` whose message matches `message`

@@ -37,11 +37,12 @@ test_that("the library exports its two entry points and registers its .Call rout
                     c("Skarvel_andreasenHugeLocalVol", "Skarvel_andreasenHugeValues",
                       "Skarvel_blackScholesTouchValue", "Skarvel_calibrateHeston",
                       "Skarvel_calibrateModel", "Skarvel_calibratedLeverageGrid",
-                      "Skarvel_evaluationDate", "Skarvel_getQuantLibVersion",
-                      "Skarvel_hestonSLVDoubleTouchPricer", "Skarvel_hestonSLVTouchPricer",
-                      "Skarvel_monteCarloCalibrationTimes", "Skarvel_savedLeverageValues",
-                      "Skarvel_setEvaluationDate", "Skarvel_setOpenMPThreads",
-                      "Skarvel_setTcpNoDelay"))
+                      "Skarvel_evaluationDate", "Skarvel_hestonSLVDoubleTouchPricer",
+                      "Skarvel_hestonSLVTouchPricer", "Skarvel_monteCarloCalibrationTimes",
+                      "Skarvel_savedLeverageValues", "Skarvel_setEvaluationDate",
+                      "Skarvel_setOpenMPThreads", "Skarvel_setTcpNoDelay"))
+    expect_length(c(routines$.C, routines$.Fortran, routines$.External), 0)
+    expect_true(is.loaded("Skarvel_getQuantLibVersion", PACKAGE = "Skarvel"))
     expect_true(is.loaded("_rcpp_module_boot_HestonSLVModule", PACKAGE = "Skarvel"))
     skip_if(!nzchar(Sys.which("nm")), "nm is not installed")
     symbols <- system2("nm", c("-D", "--defined-only", shQuote(dll[["path"]])), stdout = TRUE)
@@ -79,7 +80,7 @@ test_that("too few arguments give an R error and the session survives", {
                      info = name)
     }
     expect_match(outcome$messages[["hestonSLVOptionPricer_"]], "missing: strike, optionType")
-    expect_near(outcome$after, 4.3515, 1e-3)
+    expectWithin(outcome$after, 4.3515, 1e-3)
 })
 
 test_that("a missing argument in the middle is named", {
@@ -200,7 +201,7 @@ test_that("a module object loaded again builds the same instances as the package
     # Instances of either module print alike, as Rcpp's objects of their class:
     # the package sets no methods on the module's classes but initialize.
     expect_match(outcome$printed, "^C\\+\\+ object <.*> of class 'HestonLocalVolSurface'")
-    expect_near(outcome$pricing, 4.3515, 1e-3)
+    expectWithin(outcome$pricing, 4.3515, 1e-3)
     # Rcpp's load reports the second definitions; building instances adds no
     # report.
     expect_true(all(grepl("more than one class|Also defined by", outcome$loading)))
@@ -266,7 +267,7 @@ test_that("the module's own functions have the arguments' names as formals, howe
     }
     expect_identical(outcome$asLeverage,
                      c("Rcpp::eval_error", "argument \"rebate\" is missing, with no default"))
-    expect_near(outcome$after, 4.3515, 1e-3)
+    expectWithin(outcome$after, 4.3515, 1e-3)
 })
 
 test_that("the module's own functions take their arguments by position or by name", {
