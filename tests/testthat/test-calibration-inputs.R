@@ -2,11 +2,6 @@
 # settings chosen by horizon, the capped local volatility and, for Monte
 # Carlo, the local volatility read one step of the calibration's grid later.
 
-withoutData <- function(f) {
-    attr(f, "skarvelData") <- NULL
-    f
-}
-
 # A process with almost no vol of variance: the leverage is the local
 # volatility over 0.2.
 quietProcess <- function() {
