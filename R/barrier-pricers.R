@@ -150,9 +150,7 @@ hestonSLVBarrierPricer <- function(referenceDate = Sys.Date(), barrier, rebate =
                                    hestonProcess, leverageFct = 1, tGrid = 100,
                                    xGrid = 100, vGrid = 50, dampingSteps = 0,
                                    fdmScheme = "ModifiedCraigSneyd") {
-    priceOptions("hestonSLVBarrierPricer_", sys.function(), environment(),
-                 c("barrier", "rebate", "barrierType", "strike", "optionType",
-                   "maturityDate"))
+    priceOptions("hestonSLVBarrierPricer", sys.function(), environment())
 }
 
 #' Double no-touch and other double-barrier options under Heston stochastic
@@ -226,6 +224,5 @@ hestonSLVDoubleNoTouchBarrierPricer <- function(referenceDate = Sys.Date(), barr
                                                 leverageFct = 1, tGrid = 100, xGrid = 100,
                                                 vGrid = 50, dampingSteps = 0,
                                                 fdmScheme = "Hundsdorfer") {
-    priceOptions("hestonSLVDoubleNoTouchBarrierPricer_", sys.function(), environment(),
-                 c("barrierLo", "barrierHi", "rebate", "strike", "maturityDate"))
+    priceOptions("hestonSLVDoubleNoTouchBarrierPricer", sys.function(), environment())
 }

@@ -117,7 +117,7 @@ bookKeyColumns <- c("pricer", "underlying")
 # referenceDate also gives. Columns that no pricer takes (a trade identifier,
 # a desk) pass through to the result.
 checkBookColumns <- function(book, pricers, commonNames) {
-    known <- bookPricers()
+    known <- exportedPricers()
     unknown <- setdiff(pricers, known)
     if (length(unknown)) {
         stop(sprintf("unknown pricer %s; the pricers are %s", unknown[1],
@@ -146,7 +146,7 @@ checkBookColumns <- function(book, pricers, commonNames) {
 # (`OptionType`, `maturity_date`) would pass through unpriced while every row
 # took the argument's default.
 refuseMisspelledColumns <- function(columns) {
-    arguments <- c(unique(unlist(lapply(bookPricers(), function(p) names(formals(p))))),
+    arguments <- c(unique(unlist(lapply(exportedPricers(), function(p) names(formals(p))))),
                    bookKeyColumns)
     key <- function(x) tolower(gsub("[^[:alnum:]]", "", x))
     near <- match(key(columns), key(arguments))
@@ -157,11 +157,9 @@ refuseMisspelledColumns <- function(columns) {
     }
 }
 
-bookPricers <- function() grep("Pricer_?$", getNamespaceExports("Skarvel"), value = TRUE)
-
 # The columns of the book that are arguments of some pricer.
 bookArgumentColumns <- function(book) {
-    arguments <- unique(unlist(lapply(bookPricers(), function(p) names(formals(p)))))
+    arguments <- unique(unlist(lapply(exportedPricers(), function(p) names(formals(p)))))
     setdiff(intersect(names(book), arguments), bookKeyColumns)
 }
 

@@ -6,16 +6,6 @@
 # of a vectorised argument are not checked: the caller prices those rows as
 # NA. Without such checks QuantLib prices most slips into a plausible number.
 
-# The smallest grids whose price is within 1% of the price on a grid four
-# times finer (bench/minimum-grid.R measures them on the pricers' default
-# options, one dimension at a time, the others at their defaults).
-minimumGrids <- list(
-    hestonSLVOptionPricer = c(tGrid = 2, xGrid = 20, vGrid = 5),
-    hestonSLVBarrierPricer = c(tGrid = 3, xGrid = 17, vGrid = 9),
-    hestonSLVDoubleNoTouchBarrierPricer = c(tGrid = 20, xGrid = 17, vGrid = 10),
-    hestonSLVTouchPricer = c(tGrid = 20, xGrid = 20, vGrid = 13),
-    hestonSLVDoubleTouchPricer = c(tGrid = 41, xGrid = 25, vGrid = 14))
-
 # " (row 2)" or " (rows 2, 5)" in a call of several options, else "".
 rowsText <- function(rows, n) {
     if (n <= 1 || !length(rows)) {
@@ -124,12 +114,12 @@ checkCount <- function(x, name, minimum = 0, why = "", maximum = maxCount) {
     x
 }
 
-# The grid sizes of the finite-difference pricer `pricer` against their
-# measured minimum.
-checkGrids <- function(arguments, pricer) {
-    minimum <- minimumGrids[[pricer]]
-    # The vanilla pricer chooses a NULL grid by maturity.
-    if (pricer == "hestonSLVOptionPricer") {
+# The grid sizes of a finite-difference pricer (its pricerSpecs entry `spec`)
+# against their measured minimum.
+checkGrids <- function(arguments, spec) {
+    minimum <- spec$minimumGrids
+    # A pricer that chooses a NULL grid by maturity.
+    if (spec$byMaturity) {
         minimum <- minimum[!vapply(arguments[names(minimum)], is.null, logical(1))]
     }
     for (grid in names(minimum)) {

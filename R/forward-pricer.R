@@ -97,8 +97,7 @@ hestonSLVForwardOptionPricer <- function(referenceDate = Sys.Date(), moneyness =
                                          resetDate, optionType = "CALL", maturityDate,
                                          nPaths = 2048, hestonProcess, leverageFct = 1,
                                          threads = getOption("Skarvel.threads", 1)) {
-    priceOptions("hestonSLVForwardOptionPricer", sys.function(), environment(),
-                 c("moneyness", "resetDate", "optionType", "maturityDate"))
+    priceOptions("hestonSLVForwardOptionPricer", sys.function(), environment())
 }
 
 # More threads than this are refused: each is a system thread of its own.

@@ -124,22 +124,14 @@ invokeModuleFunction <- function(name, arguments) {
     do.call(moduleMember(name), unname(arguments), quote = TRUE)
 }
 
-# The pricers that are .Call routines of the library, not module functions
-# (the touches), or whose named function takes more than the module's
-# function of the same name (the forward-start pricer's thread count: the
-# routine takes the module's arguments, then the named function's own).
-pricerRoutines <- c(hestonSLVTouchPricer = "Skarvel_hestonSLVTouchPricer",
-                    hestonSLVDoubleTouchPricer = "Skarvel_hestonSLVDoubleTouchPricer",
-                    hestonSLVForwardOptionPricer = "Skarvel_forwardOptionPricer")
-
-# Calls the pricer `name` (a module function or one of pricerRoutines) with
-# `arguments`, a complete list in its order.
-invokePricer <- function(name, arguments) {
-    routine <- pricerRoutines[name]
-    if (is.na(routine)) {
-        return(invokeModuleFunction(name, arguments))
+# Calls the native function of a pricer (its pricerSpecs entry `spec`: a
+# module function or a .Call routine) with `arguments`, a complete list in its
+# order.
+invokePricer <- function(spec, arguments) {
+    if (is.null(spec$routine)) {
+        return(invokeModuleFunction(spec$module, arguments))
     }
-    do.call(.Call, c(list(routine[[1]]), unname(arguments), list(PACKAGE = "Skarvel")),
+    do.call(.Call, c(list(spec$routine), unname(arguments), list(PACKAGE = "Skarvel")),
             quote = TRUE)
 }
 

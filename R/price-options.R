@@ -1,8 +1,10 @@
 # Pricing of one option or of a table of options with one module function.
 #
 # A pricer with named arguments and defaults calls
-#     priceOptions("<module function>", sys.function(), environment(), <vectorised>)
-# where its formals are the module function's arguments in the module's order.
+#     priceOptions("<pricer>", sys.function(), environment())
+# where its formals are the native function's arguments in their order and
+# pricerSpecs[["<pricer>"]] says which native function it calls and which of
+# its arguments are vectorised.
 # Every argument is evaluated (missing ones without default are an R error
 # naming them) and checked (R/checks.R), a leverage argument is turned into a
 # function of (t, s) once, and the arguments named in `vectorised` may hold
@@ -11,8 +13,10 @@
 # row per option: the vectorised inputs, then the module's results. A row with
 # an NA input is not priced: its results are NA, and one warning names the
 # rows.
-priceOptions <- function(name, caller, env, vectorised) {
-    pricer <- sub("_$", "", name)
+priceOptions <- function(pricer, caller, env) {
+    spec <- pricerSpecs[[pricer]]
+    name <- if (is.null(spec$module)) pricer else spec$module
+    vectorised <- spec$vectorised
     stopIfMissing(pricer, caller, env)
     arguments <- lapply(stats::setNames(nm = names(formals(caller))),
                         function(a) eval(as.name(a), env))
@@ -25,10 +29,10 @@ priceOptions <- function(name, caller, env, vectorised) {
     }
     arguments[vectorised] <- lapply(arguments[vectorised], rep_len, length.out = n)
     arguments <- forgiveWords(arguments)
-    if (pricer %in% names(moduleOwnChecks)) moduleOwnChecks[[pricer]](arguments, vectorised)
+    if (!is.null(spec$moduleChecks)) match.fun(spec$moduleChecks)(arguments, vectorised)
     refuseVectorsOfScalars(arguments, vectorised)
-    arguments <- checkPricerArguments(pricer, arguments, vectorised)
-    arguments <- gridsByMaturity(pricer, arguments)
+    arguments <- checkPricerArguments(spec, arguments, vectorised)
+    if (spec$byMaturity) arguments <- gridsByMaturity(arguments)
     if (!is.null(arguments$leverageFct)) {
         checkLeverageMarket(arguments$leverageFct, arguments$referenceDate,
                             arguments$hestonProcess)
@@ -45,14 +49,14 @@ priceOptions <- function(name, caller, env, vectorised) {
             return(NULL)
         }
         arguments[byRow] <- lapply(arguments[byRow], `[`, i)
-        invokePricer(name, arguments)
+        invokePricer(spec, arguments)
     }))
     entries <- names(results[[which(!absent)[1]]])
     columns <- lapply(stats::setNames(nm = entries), function(entry)
         vapply(results, function(r) if (is.null(r)) NA_real_ else r[[entry]], numeric(1)))
     prices <- structure(data.frame(inputs, columns, stringsAsFactors = FALSE),
                         class = c("optionPrices", "data.frame"), resultColumns = entries)
-    if (pricer == "hestonSLVOptionPricer") warnOfVanillaGridErrors(prices, arguments)
+    if (spec$byMaturity) warnOfVanillaGridErrors(prices, arguments)
     prices
 }
 
@@ -83,9 +87,9 @@ warnOfExpiry <- function(maturity, referenceDate, absent) {
     }
 }
 
-# The checks of every argument the pricer takes, by kind; dates become
-# `Date`s and the leverage a function of (t, s).
-checkPricerArguments <- function(pricer, arguments, vectorised) {
+# The checks of every argument the pricer of `spec` takes, by kind; dates
+# become `Date`s and the leverage a function of (t, s).
+checkPricerArguments <- function(spec, arguments, vectorised) {
     for (a in intersect(names(arguments), c("referenceDate", "maturityDate", "resetDate"))) {
         arguments[[a]] <- checkDates(arguments[[a]], a)
         if (!a %in% vectorised) refuseUnlessSingle(arguments[[a]], a, "a single date")
@@ -109,12 +113,9 @@ checkPricerArguments <- function(pricer, arguments, vectorised) {
     for (a in intersect(names(arguments), c("dividendYield", "riskFreeRate"))) {
         checkRate(arguments[[a]], a)
     }
-    if (is.null(arguments$touchType)) {
-        checkWords(arguments, pricer %in% names(moduleOwnChecks))
-    } else {
-        checkTouchWords(arguments)
-    }
-    if (pricer %in% names(minimumGrids)) checkGrids(arguments, pricer)
+    touch <- spec$words == "touch"
+    if (touch) checkTouchWords(arguments) else checkWords(arguments, !is.null(spec$moduleChecks))
+    if (!is.null(spec$minimumGrids)) checkGrids(arguments, spec)
     if (!is.null(arguments$nPaths)) checkCount(arguments$nPaths, "nPaths")
     if (!is.null(arguments$threads)) {
         arguments$threads <- checkCount(arguments$threads, "threads", 1, maximum = maxThreads)
@@ -123,8 +124,7 @@ checkPricerArguments <- function(pricer, arguments, vectorised) {
     if (!is.null(arguments$leverageFct)) {
         arguments$leverageFct <- checkSurface(arguments$leverageFct, "leverageFct")
     }
-    if (is.null(arguments$touchType)) checkBarriersAgainstSpot(arguments) else
-        checkTouchBarriers(arguments)
+    if (touch) checkTouchBarriers(arguments) else checkBarriersAgainstSpot(arguments)
     arguments
 }
 
@@ -159,32 +159,33 @@ checkWords <- function(arguments, asModule) {
 }
 
 # The checks that the module's function of the same name makes before it
-# prices, with its texts and in its order (argument conversion, then the
-# words, the process and the times): a call that the module refuses gets the
-# same error from the named function, before the named function's own checks.
-moduleOwnChecks <- list(
-    bsDoubleNoTouchBarrierPricer = function(arguments, vectorised) {
-        checkConversions(arguments, c("barrierType", "optionType", "payoffType"), vectorised)
-        checkWords(arguments, asModule = TRUE)
-    },
-    hestonSLVForwardOptionPricer = function(arguments, vectorised) {
-        checkConversions(arguments[setdiff(names(arguments),
-                                           c("hestonProcess", "leverageFct", "threads"))],
-                         "optionType", vectorised)
-        if (!isS4(arguments$hestonProcess)) {
-            stopAsModule("not an S4 object", "Rcpp::not_s4")
-        }
-        if (!methods::is(arguments$hestonProcess, "HestonProcess")) {
-            stopAsModule("Second parameter needs to be of type HestonProcess")
-        }
-        dates <- tryCatch(lapply(arguments[c("referenceDate", "resetDate", "maturityDate")],
-                                 checkDates, name = ""), error = function(e) NULL)
-        if (!is.null(dates) &&
-            any(c(dates$resetDate, dates$maturityDate) < dates$referenceDate, na.rm = TRUE)) {
-            stopAsModule("negative times not allowed", "QuantLib::Error")
-        }
-        checkWords(arguments, asModule = TRUE)
-    })
+# prices (pricerSpecs' moduleChecks), with its texts and in its order
+# (argument conversion, then the words, the process and the times): a call
+# that the module refuses gets the same error from the named function, before
+# the named function's own checks.
+checkAsBsDoubleBarrierModule <- function(arguments, vectorised) {
+    checkConversions(arguments, c("barrierType", "optionType", "payoffType"), vectorised)
+    checkWords(arguments, asModule = TRUE)
+}
+
+checkAsForwardOptionModule <- function(arguments, vectorised) {
+    checkConversions(arguments[setdiff(names(arguments), c("hestonProcess", "leverageFct",
+                                                     "threads"))],
+                     "optionType", vectorised)
+    if (!isS4(arguments$hestonProcess)) {
+        stopAsModule("not an S4 object", "Rcpp::not_s4")
+    }
+    if (!methods::is(arguments$hestonProcess, "HestonProcess")) {
+        stopAsModule("Second parameter needs to be of type HestonProcess")
+    }
+    dates <- tryCatch(lapply(arguments[c("referenceDate", "resetDate", "maturityDate")],
+                             checkDates, name = ""), error = function(e) NULL)
+    if (!is.null(dates) &&
+        any(c(dates$resetDate, dates$maturityDate) < dates$referenceDate, na.rm = TRUE)) {
+        stopAsModule("negative times not allowed", "QuantLib::Error")
+    }
+    checkWords(arguments, asModule = TRUE)
+}
 
 # The module's conversion errors, in argument order, for the arguments that
 # the named function passes on as they are (dates in any form it accepts

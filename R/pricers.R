@@ -127,8 +127,7 @@ hestonSLVOptionPricer <- function(referenceDate = Sys.Date(), strike, optionType
                                   exerciseType = "EUROPEAN", maturityDate, hestonProcess,
                                   leverageFct = 1, tGrid = NULL, xGrid = NULL, vGrid = 50,
                                   dampingSteps = 0, fdmScheme = "ModifiedCraigSneyd") {
-    priceOptions("hestonSLVOptionPricer_", sys.function(), environment(),
-                 c("strike", "optionType", "maturityDate"))
+    priceOptions("hestonSLVOptionPricer", sys.function(), environment())
 }
 
 #' Double-barrier option under Black-Scholes
@@ -188,6 +187,5 @@ bsDoubleNoTouchBarrierPricer <- function(referenceDate = Sys.Date(), barrierLo,
                                          payoffType = "CASHORNOTHING", maturityDate,
                                          spot, dividendYield = 0, riskFreeRate = 0,
                                          volatility) {
-    priceOptions("bsDoubleNoTouchBarrierPricer", sys.function(), environment(),
-                 c("barrierLo", "barrierHi", "strike", "maturityDate"))
+    priceOptions("bsDoubleNoTouchBarrierPricer", sys.function(), environment())
 }

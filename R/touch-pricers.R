@@ -72,8 +72,7 @@ hestonSLVTouchPricer <- function(referenceDate = Sys.Date(), barrier, touchType 
                                  maturityDate, hestonProcess, leverageFct = 1, tGrid = 100,
                                  xGrid = 100, vGrid = 50, dampingSteps = 0,
                                  fdmScheme = "ModifiedCraigSneyd") {
-    priceOptions("hestonSLVTouchPricer", sys.function(), environment(),
-                 c("barrier", "touchType", "payoffType", "payment", "maturityDate"))
+    priceOptions("hestonSLVTouchPricer", sys.function(), environment())
 }
 
 #' Double one-touch and double no-touch options under Heston stochastic local
@@ -129,6 +128,5 @@ hestonSLVDoubleTouchPricer <- function(referenceDate = Sys.Date(), barrierLo, ba
                                        maturityDate, hestonProcess, leverageFct = 1,
                                        tGrid = 100, xGrid = 100, vGrid = 50, dampingSteps = 0,
                                        fdmScheme = "Hundsdorfer") {
-    priceOptions("hestonSLVDoubleTouchPricer", sys.function(), environment(),
-                 c("barrierLo", "barrierHi", "touchType", "payment", "maturityDate"))
+    priceOptions("hestonSLVDoubleTouchPricer", sys.function(), environment())
 }

@@ -13,10 +13,7 @@ vanillaGrids <- list(tGrid = c(steps = 25, shortSteps = 50, shortDays = 45),
 
 # The arguments of hestonSLVOptionPricer() with a NULL tGrid or xGrid given
 # one value per row, by the row's maturity.
-gridsByMaturity <- function(pricer, arguments) {
-    if (pricer != "hestonSLVOptionPricer") {
-        return(arguments)
-    }
+gridsByMaturity <- function(arguments) {
     days <- as.numeric(arguments$maturityDate - arguments$referenceDate)
     for (grid in names(vanillaGrids)) {
         if (is.null(arguments[[grid]])) {

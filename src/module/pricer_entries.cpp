@@ -6,7 +6,9 @@
 #include "market/fdm_scheme.hpp"
 #include "pricers/fd_grid.hpp"
 #include "pricers/option_terms.hpp"
+#include <ql/time/date.hpp>
 #include <algorithm>
+#include <string>
 
 namespace skarvel {
 
@@ -23,6 +25,32 @@ namespace skarvel {
             return Rcpp::List::create(Rcpp::Named("value") = value);
         }
 
+        //! Vanilla European or American option under SLV: value, delta, gamma,
+        //! theta and Black-Scholes implied volatility.
+        Rcpp::List hestonSLVOptionPricer(
+            QuantLib::Date referenceDate, double strike, const std::string& optionType,
+            const std::string& exerciseType, QuantLib::Date maturityDate,
+            Rcpp::S4 hestonProcess, Rcpp::Function leverageFct, unsigned int tGrid,
+            unsigned int xGrid, unsigned int vGrid, unsigned int dampingSteps,
+            const std::string& fdmScheme) {
+            return guardedEntry([&] {
+                const auto exercise = toExercise(exerciseType, maturityDate);
+                const auto type = toOptionType(optionType);
+                const auto payoff = ext::make_shared<QuantLib::PlainVanillaPayoff>(type, strike);
+                const auto leverage = localVolSurface(referenceDate, leverageFct, "leverage");
+                const auto scheme = fdmSchemeFromName(fdmScheme);
+                const auto market = slvMarketFromProcess(referenceDate, hestonProcess);
+                const auto fd = checkedFdSettings(tGrid, xGrid, vGrid, dampingSteps, scheme);
+                return asList(priceVanillaOption(payoff, exercise, market, leverage, fd));
+            });
+        }
+
+        const ModuleEntry optionPricerEntry(
+            "hestonSLVOptionPricer_", &hestonSLVOptionPricer,
+            {"referenceDate", "strike", "optionType", "exerciseType", "maturityDate",
+             "hestonProcess", "leverageFct", "tGrid", "xGrid", "vGrid", "dampingSteps",
+             "fdmScheme"});
+
         ForwardOptionResults forwardOption(
             QuantLib::Date referenceDate, double moneyness, QuantLib::Date resetDate,
             const std::string& optionType, QuantLib::Date maturityDate, unsigned int nPaths,
@@ -34,37 +62,99 @@ namespace skarvel {
                                            maturityDate, nPaths, market, leverage, threads,
                                            &checkInterruption);
         }
-    }
 
-    Rcpp::List hestonSLVOptionPricer(
-        QuantLib::Date referenceDate, double strike, const std::string& optionType,
-        const std::string& exerciseType, QuantLib::Date maturityDate,
-        Rcpp::S4 hestonProcess, Rcpp::Function leverageFct, unsigned int tGrid,
-        unsigned int xGrid, unsigned int vGrid, unsigned int dampingSteps,
-        const std::string& fdmScheme) {
-        return guardedEntry([&] {
-            const auto exercise = toExercise(exerciseType, maturityDate);
-            const auto type = toOptionType(optionType);
-            const auto payoff = ext::make_shared<QuantLib::PlainVanillaPayoff>(type, strike);
-            const auto leverage = localVolSurface(referenceDate, leverageFct, "leverage");
-            const auto scheme = fdmSchemeFromName(fdmScheme);
-            const auto market = slvMarketFromProcess(referenceDate, hestonProcess);
-            const auto fd = checkedFdSettings(tGrid, xGrid, vGrid, dampingSteps, scheme);
-            return asList(priceVanillaOption(payoff, exercise, market, leverage, fd));
-        });
-    }
+        //! European forward-start option under SLV by quasi-Monte Carlo: value
+        //! and the implied volatility of QuantLib's analytic forward-start engine.
+        Rcpp::List hestonSLVForwardOptionPricer(
+            QuantLib::Date referenceDate, double moneyness, QuantLib::Date resetDate,
+            const std::string& optionType, QuantLib::Date maturityDate,
+            unsigned int nPaths, Rcpp::S4 hestonProcess, Rcpp::Function leverageFct) {
+            return guardedEntry([&] {
+                const auto results = forwardOption(referenceDate, moneyness, resetDate,
+                                                   optionType, maturityDate, nPaths,
+                                                   hestonProcess, leverageFct, 1);
+                return Rcpp::List::create(Rcpp::Named("value") = results.value,
+                                          Rcpp::Named("impliedVol") = results.impliedVol);
+            });
+        }
 
-    Rcpp::List hestonSLVForwardOptionPricer(
-        QuantLib::Date referenceDate, double moneyness, QuantLib::Date resetDate,
-        const std::string& optionType, QuantLib::Date maturityDate,
-        unsigned int nPaths, Rcpp::S4 hestonProcess, Rcpp::Function leverageFct) {
-        return guardedEntry([&] {
-            const auto results = forwardOption(referenceDate, moneyness, resetDate, optionType,
-                                               maturityDate, nPaths, hestonProcess,
-                                               leverageFct, 1);
-            return Rcpp::List::create(Rcpp::Named("value") = results.value,
-                                      Rcpp::Named("impliedVol") = results.impliedVol);
-        });
+        const ModuleEntry forwardOptionPricerEntry(
+            "hestonSLVForwardOptionPricer", &hestonSLVForwardOptionPricer,
+            {"referenceDate", "moneyness", "resetDate", "optionType", "maturityDate",
+             "nPaths", "hestonProcess", "leverageFct"});
+
+        //! Single-barrier option with rebate under SLV: value, delta, gamma,
+        //! theta and Black-Scholes implied volatility.
+        Rcpp::List hestonSLVBarrierPricer(
+            QuantLib::Date referenceDate, double barrier, double rebate,
+            const std::string& barrierType, double strike, const std::string& optionType,
+            QuantLib::Date maturityDate, Rcpp::S4 hestonProcess, Rcpp::Function leverageFct,
+            unsigned int tGrid, unsigned int xGrid, unsigned int vGrid,
+            unsigned int dampingSteps, const std::string& fdmScheme) {
+            return guardedEntry([&] {
+                const auto exercise = ext::make_shared<QuantLib::EuropeanExercise>(maturityDate);
+                const auto type = toOptionType(optionType);
+                const auto payoff = ext::make_shared<QuantLib::PlainVanillaPayoff>(type, strike);
+                const auto kind = toBarrierType(barrierType);
+                const auto leverage = localVolSurface(referenceDate, leverageFct, "leverage");
+                const auto scheme = fdmSchemeFromName(fdmScheme);
+                const auto market = slvMarketFromProcess(referenceDate, hestonProcess);
+                const auto fd = checkedFdSettings(tGrid, xGrid, vGrid, dampingSteps, scheme);
+                return asList(priceBarrierOption(kind, barrier, rebate, payoff, exercise, market,
+                                                 leverage, fd));
+            });
+        }
+
+        const ModuleEntry barrierPricerEntry(
+            "hestonSLVBarrierPricer_", &hestonSLVBarrierPricer,
+            {"referenceDate", "barrier", "rebate", "barrierType", "strike", "optionType",
+             "maturityDate", "hestonProcess", "leverageFct", "tGrid", "xGrid", "vGrid",
+             "dampingSteps", "fdmScheme"});
+
+        //! Double-barrier option (the double no-touch above all) under SLV: value.
+        Rcpp::List hestonSLVDoubleNoTouchBarrierPricer(
+            QuantLib::Date referenceDate, double barrierLo, double barrierHi,
+            double rebate, const std::string& barrierType, double strike,
+            const std::string& optionType, const std::string& payoffType,
+            QuantLib::Date maturityDate, Rcpp::S4 hestonProcess,
+            Rcpp::Function leverageFct, unsigned int tGrid, unsigned int xGrid,
+            unsigned int vGrid, unsigned int dampingSteps, const std::string& fdmScheme) {
+            return guardedEntry([&] {
+                const auto exercise = ext::make_shared<QuantLib::EuropeanExercise>(maturityDate);
+                const auto payoff = toPayoff(optionType, payoffType, strike);
+                const auto kind = toDoubleBarrierType(barrierType);
+                const auto leverage = localVolSurface(referenceDate, leverageFct, "leverage");
+                const auto scheme = fdmSchemeFromName(fdmScheme);
+                const auto market = slvMarketFromProcess(referenceDate, hestonProcess);
+                const auto fd = checkedFdSettings(tGrid, xGrid, vGrid, dampingSteps, scheme);
+                return valueList(priceDoubleBarrierOption(kind, barrierLo, barrierHi, rebate,
+                                                          payoff, exercise, market, leverage, fd));
+            });
+        }
+
+        const ModuleEntry doubleNoTouchBarrierPricerEntry(
+            "hestonSLVDoubleNoTouchBarrierPricer_", &hestonSLVDoubleNoTouchBarrierPricer,
+            {"referenceDate", "barrierLo", "barrierHi", "rebate", "barrierType", "strike",
+             "optionType", "payoffType", "maturityDate", "hestonProcess", "leverageFct",
+             "tGrid", "xGrid", "vGrid", "dampingSteps", "fdmScheme"});
+
+        //! Double-barrier option under Black-Scholes with flat market data.
+        Rcpp::List bsDoubleNoTouchBarrierPricer(
+            QuantLib::Date referenceDate, double barrierLo, double barrierHi,
+            double rebate, const std::string& barrierType, double strike,
+            const std::string& optionType, const std::string& payoffType,
+            QuantLib::Date maturityDate, double spot, double dividendYield,
+            double riskFreeRate, double volatility) {
+            return valueList(priceBlackScholesDoubleBarrierOption(
+                referenceDate, barrierLo, barrierHi, rebate, barrierType, strike, optionType,
+                payoffType, maturityDate, spot, dividendYield, riskFreeRate, volatility));
+        }
+
+        const ModuleEntry bsDoubleNoTouchBarrierPricerEntry(
+            "bsDoubleNoTouchBarrierPricer", &bsDoubleNoTouchBarrierPricer,
+            {"referenceDate", "barrierLo", "barrierHi", "rebate", "barrierType", "strike",
+             "optionType", "payoffType", "maturityDate", "spot", "dividendYield",
+             "riskFreeRate", "volatility"});
     }
 
     Rcpp::List hestonSLVForwardOptionPricerOnThreads(
@@ -81,54 +171,10 @@ namespace skarvel {
         });
     }
 
-    Rcpp::List hestonSLVBarrierPricer(
-        QuantLib::Date referenceDate, double barrier, double rebate,
-        const std::string& barrierType, double strike, const std::string& optionType,
-        QuantLib::Date maturityDate, Rcpp::S4 hestonProcess, Rcpp::Function leverageFct,
-        unsigned int tGrid, unsigned int xGrid, unsigned int vGrid,
-        unsigned int dampingSteps, const std::string& fdmScheme) {
-        return guardedEntry([&] {
-            const auto exercise = ext::make_shared<QuantLib::EuropeanExercise>(maturityDate);
-            const auto type = toOptionType(optionType);
-            const auto payoff = ext::make_shared<QuantLib::PlainVanillaPayoff>(type, strike);
-            const auto kind = toBarrierType(barrierType);
-            const auto leverage = localVolSurface(referenceDate, leverageFct, "leverage");
-            const auto scheme = fdmSchemeFromName(fdmScheme);
-            const auto market = slvMarketFromProcess(referenceDate, hestonProcess);
-            const auto fd = checkedFdSettings(tGrid, xGrid, vGrid, dampingSteps, scheme);
-            return asList(priceBarrierOption(kind, barrier, rebate, payoff, exercise, market,
-                                             leverage, fd));
-        });
-    }
-
-    Rcpp::List hestonSLVDoubleNoTouchBarrierPricer(
-        QuantLib::Date referenceDate, double barrierLo, double barrierHi,
-        double rebate, const std::string& barrierType, double strike,
-        const std::string& optionType, const std::string& payoffType,
-        QuantLib::Date maturityDate, Rcpp::S4 hestonProcess,
-        Rcpp::Function leverageFct, unsigned int tGrid, unsigned int xGrid,
-        unsigned int vGrid, unsigned int dampingSteps, const std::string& fdmScheme) {
-        return guardedEntry([&] {
-            const auto exercise = ext::make_shared<QuantLib::EuropeanExercise>(maturityDate);
-            const auto payoff = toPayoff(optionType, payoffType, strike);
-            const auto kind = toDoubleBarrierType(barrierType);
-            const auto leverage = localVolSurface(referenceDate, leverageFct, "leverage");
-            const auto scheme = fdmSchemeFromName(fdmScheme);
-            const auto market = slvMarketFromProcess(referenceDate, hestonProcess);
-            const auto fd = checkedFdSettings(tGrid, xGrid, vGrid, dampingSteps, scheme);
-            return valueList(priceDoubleBarrierOption(kind, barrierLo, barrierHi, rebate,
-                                                      payoff, exercise, market, leverage, fd));
-        });
-    }
-
-    Rcpp::List bsDoubleNoTouchBarrierPricer(
-        QuantLib::Date referenceDate, double barrierLo, double barrierHi,
-        double rebate, const std::string& barrierType, double strike,
-        const std::string& optionType, const std::string& payoffType,
-        QuantLib::Date maturityDate, double spot, double dividendYield,
-        double riskFreeRate, double volatility) {
-        return valueList(priceBlackScholesDoubleBarrierOption(
-            referenceDate, barrierLo, barrierHi, rebate, barrierType, strike, optionType,
-            payoffType, maturityDate, spot, dividendYield, riskFreeRate, volatility));
+    const std::vector<const ModuleEntry*>& pricerEntries() {
+        static const std::vector<const ModuleEntry*> entries = {
+            &optionPricerEntry, &forwardOptionPricerEntry, &barrierPricerEntry,
+            &doubleNoTouchBarrierPricerEntry, &bsDoubleNoTouchBarrierPricerEntry};
+        return entries;
     }
 }

@@ -1,6 +1,12 @@
-# Absolute tolerance, for prices compared with published values or identities.
-expect_near <- function(actual, expected, tolerance, ...) {
-    expect_lte(abs(actual - expected), tolerance, ...)
+# Closeness in absolute terms (price or volatility units), the way prices are
+# compared with published values or identities and the tolerances of the
+# finite-difference grids are stated.
+# A failure shows the two numbers.
+expectWithin <- function(actual, expected, tolerance, label = "difference") {
+    if (length(actual) == 1 && length(expected) == 1) {
+        label <- sprintf("%s: |%.6g - %.6g|", label, actual, expected)
+    }
+    expect_lte(abs(actual - expected), tolerance, label = label)
 }
 
 # An error condition of first class `class` whose message matches `message`

@@ -160,6 +160,17 @@ forgedData <- function(f, ...) {
     f
 }
 
+# The native functions of the package's pricers, in the order of its table of
+# pricers: their module functions (`kind = "module"`) or their .Call routines
+# (`kind = "routine"`), with `gridsOnly` those that solve on a
+# finite-difference grid.
+pricerNatives <- function(kind, gridsOnly = FALSE) {
+    specs <- Filter(function(spec) !is.null(spec[[kind]]) &&
+                        (!gridsOnly || !is.null(spec$minimumGrids)),
+                    Skarvel:::pricerSpecs)
+    unname(vapply(specs, `[[`, character(1), kind))
+}
+
 # The entry points: each has a valid tiny call (`args`, by position, with the
 # kind of each argument) and `run`, which calls it with the given arguments.
 fuzzEntries <- function() {
@@ -228,6 +239,14 @@ fuzzEntries <- function() {
             kinds = c(referenceDate = "date", moneyness = "number", resetDate = "date",
                       optionType = "string", maturityDate = "date", nPaths = "count",
                       hestonProcess = "process", leverageFct = "callback")),
+        Skarvel_forwardOptionPricer = list(
+            run = function(...) .Call("Skarvel_forwardOptionPricer", ..., PACKAGE = "Skarvel"),
+            args = list(referenceDate = day, moneyness = 1, resetDate = day + 30,
+                        optionType = "CALL", maturityDate = day + 91, nPaths = 8,
+                        hestonProcess = process, leverageFct = unitLeverage, threads = 2),
+            kinds = c(referenceDate = "date", moneyness = "number", resetDate = "date",
+                      optionType = "string", maturityDate = "date", nPaths = "count",
+                      hestonProcess = "process", leverageFct = "callback", threads = "count")),
         bsDoubleNoTouchBarrierPricer = list(
             run = bsDoubleNoTouchBarrierPricer,
             args = list(referenceDate = day, barrierLo = 80, barrierHi = 120, rebate = 0,
@@ -361,8 +380,7 @@ fuzzCombinationCases <- function(entries = fuzzEntries()) {
         fuzzCase(sprintf("%s: %s", entryName, label), quick, entry$run,
                  modifyList(entry$args, changes))
     }
-    fd <- c("hestonSLVOptionPricer_", "hestonSLVBarrierPricer_",
-            "hestonSLVDoubleNoTouchBarrierPricer_")
+    fd <- pricerNatives("module", gridsOnly = TRUE)
     cases <- list()
     for (e in fd) {
         cases <- c(cases, list(
@@ -441,9 +459,7 @@ fuzzCombinationCases <- function(entries = fuzzEntries()) {
 # the package's module made without arguments is shown in test-module.R.)
 fuzzModuleCases <- function(entries = fuzzEntries()) {
     module <- skarvelModule()
-    raw <- c("hestonSLVOptionPricer_", "hestonSLVBarrierPricer_",
-             "hestonSLVDoubleNoTouchBarrierPricer_", "hestonSLVForwardOptionPricer",
-             "bsDoubleNoTouchBarrierPricer")
+    raw <- pricerNatives("module")
     cases <- list()
     for (name in raw) {
         f <- do.call("$", list(module, name))

@@ -35,6 +35,14 @@ bySlotAssignment <- function(className, slots) {
 
 unitLeverage <- function(t, s) 1
 
+# A function the package made from numbers, tables or a model, stripped of the
+# data that lets it reach QuantLib natively: the library calls it back in R.
+withoutData <- function(f) {
+    attr(f, "skarvelData") <- NULL
+    attr(f, "flatRate") <- NULL
+    f
+}
+
 # The condition an expression raises, or NULL.
 conditionOf <- function(expr) {
     tryCatch({ expr; NULL }, error = function(e) e, interrupt = function(i) i)

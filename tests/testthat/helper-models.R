@@ -63,3 +63,7 @@ blackScholesCall <- function(spot, strike, t, vol) {
     d1 <- (log(spot / strike) + vol^2 * t / 2) / (vol * sqrt(t))
     spot * pnorm(d1) - strike * pnorm(d1 - vol * sqrt(t))
 }
+
+# What a model was built from: its R constructor's inputs, with the settings
+# it used.
+modelInputs <- function(model) model[["inputs"]]

@@ -16,12 +16,6 @@ constantLeverage <- function(level) {
 # An S4 object of the wrong class for the pricers' hestonProcess argument.
 notAHestonProcess <- function() new("HestonSLVMCParams")
 
-# Closeness in absolute terms (price or volatility units), the way the
-# tolerances of the finite-difference grids are stated.
-expectWithin <- function(actual, expected, tolerance, label = "difference") {
-    expect_lte(abs(actual - expected), tolerance, label = label)
-}
-
 # Each case calls `price` with its `args` and must end in an R error with its
 # `message`.
 expectErrorMessages <- function(price, cases) {

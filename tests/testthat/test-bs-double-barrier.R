@@ -12,12 +12,12 @@ doubleBarrier <- function(barrierType = "KNOCKOUT", optionType = "CALL",
 }
 
 test_that("Haug's double knock-out call and double no-touch values", {
-    expect_near(doubleBarrier()$value, 4.3515, 1e-3)
+    expectWithin(doubleBarrier()$value, 4.3515, 1e-3)
     noTouch <- function(strike) {
         doubleBarrier(payoffType = "CASHORNOTHING", barriers = c(80, 120), r = 0.05, q = 0.02,
                       vol = 0.2, strike = strike)$value
     }
-    expect_near(noTouch(100), 0.89307, 1e-4)
+    expectWithin(noTouch(100), 0.89307, 1e-4)
     # A no-touch pays 1 whatever the strike.
     expect_identical(noTouch(90), noTouch(100))
 })
@@ -28,8 +28,8 @@ test_that("knock-in and knock-out vanillas add up to the vanilla", {
     knockIn <- doubleBarrier("KNOCKIN", barriers = c(1, 1e4))$value
     d1 <- (0.025 + 0.075^2 / 2) / 0.075
     call <- 100 * pnorm(d1) - 100 * exp(-0.025) * pnorm(d1 - 0.075)
-    expect_near(knockOut, call, 1e-6)
-    expect_near(knockIn, 0, 1e-6)
+    expectWithin(knockOut, call, 1e-6)
+    expectWithin(knockIn, 0, 1e-6)
 })
 
 test_that("the result list has exactly one element, value", {

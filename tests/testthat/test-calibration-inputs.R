@@ -2,14 +2,6 @@
 # settings chosen by horizon, the capped local volatility and, for Monte
 # Carlo, the local volatility read one step of the calibration's grid later.
 
-# What the R constructor handed the library, as the model keeps it.
-modelInputs <- function(model) model[["inputs"]]
-
-withoutData <- function(f) {
-    attr(f, "skarvelData") <- NULL
-    f
-}
-
 # A process with almost no vol of variance: the leverage is the local
 # volatility over 0.2.
 quietProcess <- function() {

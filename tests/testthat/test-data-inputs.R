@@ -2,12 +2,6 @@
 # reach QuantLib as native curves and surfaces: the numbers must be those of
 # calling the same functions back in R.
 
-withoutData <- function(f) {
-    attr(f, "skarvelData") <- NULL
-    attr(f, "flatRate") <- NULL
-    f
-}
-
 withoutRateData <- function(process) {
     process@r <- withoutData(process@r)
     process@q <- withoutData(process@q)

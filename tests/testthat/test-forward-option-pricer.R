@@ -19,11 +19,6 @@ slopedRate <- function(t) 0.02 + 0.03 * t
 slopedYield <- function(t) 0.04 - 0.02 * t
 discountFactor <- function(rate, t) exp(-rate(t) * t)
 
-expectWithin <- function(actual, expected, tolerance, label) {
-    expect_lte(abs(actual - expected), tolerance,
-               label = sprintf("%s: |%.6g - %.6g|", label, actual, expected))
-}
-
 test_that("a reset on the reference date prices the European option struck at moneyness x spot", {
     # 512 pairs over 91 days (12 steps): the value is within 0.015 of the
     # finite-difference price, the implied volatility within 0.001.

@@ -38,4 +38,7 @@ test_that("the cases reach every exported function and every member of the modul
     classes <- lines[seq(grep("classes :$", lines) + 1, length(lines))]
     expect_length(classes, 3)
     expect_setequal(setdiff(c(exported, functions, classes), covered), character())
+    # The native function of every pricer of the table has a valid tiny call.
+    natives <- c(pricerNatives("module"), pricerNatives("routine"))
+    expect_setequal(setdiff(natives, names(fuzzEntries())), character())
 })

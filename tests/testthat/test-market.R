@@ -25,7 +25,7 @@ test_that("European put-call parity holds with time-dependent r(t) and q(t) from
                 c(50, 60, 30))$value
     }
     forward <- 100 * exp(-q(tMaturity) * tMaturity) - 100 * exp(-r(tMaturity) * tMaturity)
-    expect_near(price("CALL") - price("PUT"), forward, 0.02)
+    expectWithin(price("CALL") - price("PUT"), forward, 0.02)
 })
 
 setClass("LookalikeProcess",

@@ -90,7 +90,7 @@ test_that("too few arguments give an R error and the session survives", {
                      info = name)
     }
     expect_match(outcome$messages[["hestonSLVOptionPricer_"]], "missing: strike, optionType")
-    expect_near(outcome$after, 4.3515, 1e-3)
+    expectWithin(outcome$after, 4.3515, 1e-3)
 })
 
 test_that("a missing argument in the middle is named", {
@@ -211,7 +211,7 @@ test_that("a module object loaded again builds the same instances as the package
     # Instances of either module print alike, as Rcpp's objects of their class:
     # the package sets no methods on the module's classes but initialize.
     expect_match(outcome$printed, "^C\\+\\+ object <.*> of class 'HestonLocalVolSurface'")
-    expect_near(outcome$pricing, 4.3515, 1e-3)
+    expectWithin(outcome$pricing, 4.3515, 1e-3)
     # Rcpp's load reports the second definitions; building instances adds no
     # report.
     expect_true(all(grepl("more than one class|Also defined by", outcome$loading)))
@@ -278,7 +278,7 @@ test_that("the module's own functions have the arguments' names as formals, howe
     }
     expect_identical(outcome$asLeverage,
                      c("Rcpp::eval_error", "argument \"rebate\" is missing, with no default"))
-    expect_near(outcome$after, 4.3515, 1e-3)
+    expectWithin(outcome$after, 4.3515, 1e-3)
 })
 
 test_that("the module's own functions take their arguments by position or by name", {

@@ -20,7 +20,7 @@ blackScholes <- function(type, spot, strike, t, r, q, vol) {
 }
 
 test_that("a leverage of 1 gives the published Heston price", {
-    expect_near(slvVanilla()$value, 5.785155450, 1e-3)
+    expectWithin(slvVanilla()$value, 5.785155450, 1e-3)
 })
 
 test_that("the Greeks agree with prices of bumped spots and dates", {
@@ -31,9 +31,9 @@ test_that("the Greeks agree with prices of bumped spots and dates", {
     # One day more to maturity, from a reference date a day earlier.
     longer <- slvVanilla(process = market(100), referenceDate = today() - 1)$value
     # On the 50 x 60 x 30 grid: within 4e-4, 5e-5 and 4e-3 of the differences.
-    expect_near(priced$delta, (up - down) / 2, 2e-3)
-    expect_near(priced$gamma, up - 2 * priced$value + down, 5e-4)
-    expect_near(priced$theta, (priced$value - longer) * 365, 0.02)
+    expectWithin(priced$delta, (up - down) / 2, 2e-3)
+    expectWithin(priced$gamma, up - 2 * priced$value + down, 5e-4)
+    expectWithin(priced$theta, (priced$value - longer) * 365, 0.02)
 })
 
 test_that("the implied volatility reprices the option under Black-Scholes", {
@@ -43,7 +43,7 @@ test_that("the implied volatility reprices the option under Black-Scholes", {
     for (type in c("CALL", "PUT")) {
         priced <- slvVanilla(type, process = process)
         expect_gt(priced$impliedVol, 0.05)
-        expect_near(blackScholes(type, 100, 100, 1, r, q, priced$impliedVol), priced$value, 1e-6)
+        expectWithin(blackScholes(type, 100, 100, 1, r, q, priced$impliedVol), priced$value, 1e-6)
     }
 })
 
@@ -52,8 +52,8 @@ test_that("early exercise adds value to a put and none to a call without dividen
     american <- slvVanilla("PUT", "AMERICAN", process)$value
     european <- slvVanilla("PUT", "EUROPEAN", process)$value
     expect_gt(american, european + 0.1)
-    expect_near(slvVanilla("CALL", "AMERICAN", process)$value,
-                slvVanilla("CALL", "EUROPEAN", process)$value, 1e-3)
+    expectWithin(slvVanilla("CALL", "AMERICAN", process)$value,
+                 slvVanilla("CALL", "EUROPEAN", process)$value, 1e-3)
 })
 
 test_that("an expired option is worth nothing and has no implied volatility", {
@@ -77,7 +77,7 @@ test_that("a constant leverage scales the variance like a Heston model", {
                      numeric(1))
     expect_true(all(diff(values) > 0.5))
     for (i in seq_along(levels)) {
-        expect_near(values[i], slvVanilla(process = scaledHeston(levels[i]))$value, 1e-6)
+        expectWithin(values[i], slvVanilla(process = scaledHeston(levels[i]))$value, 1e-6)
     }
 })
 

@@ -1,0 +1,68 @@
+# The pricers of the named interface, one entry each: what the named pricer
+# calls and how priceOptions() treats its arguments. A new pricer is a
+# native function (a module entry or a .Call routine), an entry here and its
+# R wrapper.
+#
+#   module      the module function the pricer calls, or
+#   routine     the .Call routine it calls instead: the touches, which are no
+#               module functions, and the forward-start pricer, whose routine
+#               takes the module function's arguments and then its thread
+#               count;
+#   vectorised  the arguments that may hold one value per option;
+#   minimumGrids the smallest grids whose price is within 1% of the price on
+#               a grid four times finer (bench/minimum-grid.R measures them on
+#               the pricers' default options, one dimension at a time, the
+#               others at their defaults); NULL for a pricer without grids;
+#   words       the vocabulary of its terms: "option" (optionWords) or
+#               "touch" (touchWords);
+#   moduleChecks the name of the function that makes the checks of the
+#               module's function of the same name (NULL when the named
+#               pricer has its own name);
+#   byMaturity  whether a NULL tGrid or xGrid is chosen by maturity
+#               (gridsByMaturity()), and a table of prices checked for grid
+#               errors (warnOfVanillaGridErrors()).
+pricerSpec <- function(vectorised, module = NULL, routine = NULL, minimumGrids = NULL,
+                       words = "option", moduleChecks = NULL, byMaturity = FALSE) {
+    list(module = module, routine = routine, vectorised = vectorised,
+         minimumGrids = minimumGrids, words = words, moduleChecks = moduleChecks,
+         byMaturity = byMaturity)
+}
+
+pricerSpecs <- list(
+    hestonSLVOptionPricer = pricerSpec(
+        module = "hestonSLVOptionPricer_",
+        vectorised = c("strike", "optionType", "maturityDate"),
+        minimumGrids = c(tGrid = 2, xGrid = 20, vGrid = 5), byMaturity = TRUE),
+    hestonSLVBarrierPricer = pricerSpec(
+        module = "hestonSLVBarrierPricer_",
+        vectorised = c("barrier", "rebate", "barrierType", "strike", "optionType",
+                       "maturityDate"),
+        minimumGrids = c(tGrid = 3, xGrid = 17, vGrid = 9)),
+    hestonSLVDoubleNoTouchBarrierPricer = pricerSpec(
+        module = "hestonSLVDoubleNoTouchBarrierPricer_",
+        vectorised = c("barrierLo", "barrierHi", "rebate", "strike", "maturityDate"),
+        minimumGrids = c(tGrid = 20, xGrid = 17, vGrid = 10)),
+    hestonSLVForwardOptionPricer = pricerSpec(
+        module = "hestonSLVForwardOptionPricer", routine = "Skarvel_forwardOptionPricer",
+        vectorised = c("moneyness", "resetDate", "optionType", "maturityDate"),
+        moduleChecks = "checkAsForwardOptionModule"),
+    bsDoubleNoTouchBarrierPricer = pricerSpec(
+        module = "bsDoubleNoTouchBarrierPricer",
+        vectorised = c("barrierLo", "barrierHi", "strike", "maturityDate"),
+        moduleChecks = "checkAsBsDoubleBarrierModule"),
+    hestonSLVTouchPricer = pricerSpec(
+        routine = "Skarvel_hestonSLVTouchPricer",
+        vectorised = c("barrier", "touchType", "payoffType", "payment", "maturityDate"),
+        minimumGrids = c(tGrid = 20, xGrid = 20, vGrid = 13), words = "touch"),
+    hestonSLVDoubleTouchPricer = pricerSpec(
+        routine = "Skarvel_hestonSLVDoubleTouchPricer",
+        vectorised = c("barrierLo", "barrierHi", "touchType", "payment", "maturityDate"),
+        minimumGrids = c(tGrid = 41, xGrid = 25, vGrid = 14), words = "touch"))
+
+# The exported pricers: the named ones and the module functions under their
+# own names.
+exportedPricers <- function() {
+    modules <- vapply(pricerSpecs, function(spec)
+        if (is.null(spec$module)) NA_character_ else spec$module, character(1))
+    unique(c(names(pricerSpecs), modules[!is.na(modules)]))
+}
