@@ -29,7 +29,7 @@ priceOptions <- function(pricer, caller, env) {
     }
     arguments[vectorised] <- lapply(arguments[vectorised], rep_len, length.out = n)
     arguments <- forgiveWords(arguments)
-    if (!is.null(spec$moduleChecks)) match.fun(spec$moduleChecks)(arguments, vectorised)
+    if (spec$moduleChecks) askModuleChecks(spec$module, arguments, vectorised)
     refuseVectorsOfScalars(arguments, vectorised)
     arguments <- checkPricerArguments(spec, arguments, vectorised)
     if (spec$byMaturity) arguments <- gridsByMaturity(arguments)
@@ -114,7 +114,7 @@ checkPricerArguments <- function(spec, arguments, vectorised) {
         checkRate(arguments[[a]], a)
     }
     touch <- spec$words == "touch"
-    if (touch) checkTouchWords(arguments) else checkWords(arguments, !is.null(spec$moduleChecks))
+    if (touch) checkTouchWords(arguments) else checkWords(arguments, spec$moduleChecks)
     if (!is.null(spec$minimumGrids)) checkGrids(arguments, spec)
     if (!is.null(arguments$nPaths)) checkCount(arguments$nPaths, "nPaths")
     if (!is.null(arguments$threads)) {
@@ -158,58 +158,26 @@ checkWords <- function(arguments, asModule) {
     }
 }
 
-# The checks that the module's function of the same name makes before it
-# prices (pricerSpecs' moduleChecks), with its texts and in its order
-# (argument conversion, then the words, the process and the times): a call
-# that the module refuses gets the same error from the named function, before
-# the named function's own checks.
-checkAsBsDoubleBarrierModule <- function(arguments, vectorised) {
-    checkConversions(arguments, c("barrierType", "optionType", "payoffType"), vectorised)
-    checkWords(arguments, asModule = TRUE)
-}
-
-checkAsForwardOptionModule <- function(arguments, vectorised) {
-    checkConversions(arguments[setdiff(names(arguments), c("hestonProcess", "leverageFct",
-                                                     "threads"))],
-                     "optionType", vectorised)
-    if (!isS4(arguments$hestonProcess)) {
-        stopAsModule("not an S4 object", "Rcpp::not_s4")
+# The checks that the module's function `module` makes before it prices (its
+# argument conversions, then its words, process and times), asked of it for
+# each option to be priced: a call that the module refuses gets the module's
+# error from the named function, before the named function's own checks.
+# Dates are the named function's to read, in more forms than the module's;
+# the module checks those that read as one date. The leverage, which the named
+# function turns into a function, and arguments of its own are not the
+# module's.
+askModuleChecks <- function(module, arguments, vectorised) {
+    priced <- which(!Reduce(`|`, lapply(arguments[vectorised], is.na)))
+    for (a in intersect(names(arguments), c("referenceDate", "resetDate", "maturityDate"))) {
+        date <- tryCatch(checkDates(arguments[[a]], a), error = function(e) NULL)
+        one <- a %in% vectorised || (length(date) == 1 && !is.na(date))
+        arguments[a] <- list(if (one) date)
     }
-    if (!methods::is(arguments$hestonProcess, "HestonProcess")) {
-        stopAsModule("Second parameter needs to be of type HestonProcess")
-    }
-    dates <- tryCatch(lapply(arguments[c("referenceDate", "resetDate", "maturityDate")],
-                             checkDates, name = ""), error = function(e) NULL)
-    if (!is.null(dates) &&
-        any(c(dates$resetDate, dates$maturityDate) < dates$referenceDate, na.rm = TRUE)) {
-        stopAsModule("negative times not allowed", "QuantLib::Error")
-    }
-    checkWords(arguments, asModule = TRUE)
-}
-
-# The module's conversion errors, in argument order, for the arguments that
-# the named function passes on as they are (dates in any form it accepts
-# are its own to check); vectorised arguments arrive one element at a time.
-checkConversions <- function(arguments, strings, vectorised) {
-    for (a in names(arguments)) {
-        x <- arguments[[a]]
-        if (a %in% c("referenceDate", "resetDate", "maturityDate") &&
-            (inherits(x, c("Date", "POSIXt")) || is.character(x) || is.factor(x))) {
-            next
-        }
-        if (a %in% strings && !is.character(x)) {
-            stopAsModule("expecting a string", "Rcpp::not_compatible")
-        }
-        if (length(x) != 1 && !a %in% vectorised) {
-            stopAsModule("expecting a single value", "Rcpp::not_compatible")
-        }
-        if (!a %in% strings && !(is.numeric(x) || is.logical(x) || is.complex(x) || is.raw(x))) {
-            stopAsModule("not compatible with requested type", "Rcpp::not_compatible")
-        }
-        if (a == "nPaths" && !isTRUE(as.numeric(x) >= 0 && as.numeric(x) < 2^32)) {
-            stopAsModule("expecting a count: a whole number from 0 to 4294967295",
-                         "Rcpp::not_compatible")
-        }
+    arguments$leverageFct <- NULL
+    for (i in priced) {
+        row <- arguments
+        row[vectorised] <- lapply(arguments[vectorised], `[`, i)
+        .Call("Skarvel_checkModuleArguments", module, row, PACKAGE = "Skarvel")
     }
 }
 

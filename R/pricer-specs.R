@@ -15,14 +15,14 @@
 #               others at their defaults); NULL for a pricer without grids;
 #   words       the vocabulary of its terms: "option" (optionWords) or
 #               "touch" (touchWords);
-#   moduleChecks the name of the function that makes the checks of the
-#               module's function of the same name (NULL when the named
-#               pricer has its own name);
+#   moduleChecks whether the module's function of the same name is asked for
+#               its own checks first (askModuleChecks()), so that what it
+#               refuses gets its error (the pricers that share its name);
 #   byMaturity  whether a NULL tGrid or xGrid is chosen by maturity
 #               (gridsByMaturity()), and a table of prices checked for grid
 #               errors (warnOfVanillaGridErrors()).
 pricerSpec <- function(vectorised, module = NULL, routine = NULL, minimumGrids = NULL,
-                       words = "option", moduleChecks = NULL, byMaturity = FALSE) {
+                       words = "option", moduleChecks = FALSE, byMaturity = FALSE) {
     list(module = module, routine = routine, vectorised = vectorised,
          minimumGrids = minimumGrids, words = words, moduleChecks = moduleChecks,
          byMaturity = byMaturity)
@@ -45,11 +45,11 @@ pricerSpecs <- list(
     hestonSLVForwardOptionPricer = pricerSpec(
         module = "hestonSLVForwardOptionPricer", routine = "Skarvel_forwardOptionPricer",
         vectorised = c("moneyness", "resetDate", "optionType", "maturityDate"),
-        moduleChecks = "checkAsForwardOptionModule"),
+        moduleChecks = TRUE),
     bsDoubleNoTouchBarrierPricer = pricerSpec(
         module = "bsDoubleNoTouchBarrierPricer",
         vectorised = c("barrierLo", "barrierHi", "strike", "maturityDate"),
-        moduleChecks = "checkAsBsDoubleBarrierModule"),
+        moduleChecks = TRUE),
     hestonSLVTouchPricer = pricerSpec(
         routine = "Skarvel_hestonSLVTouchPricer",
         vectorised = c("barrier", "touchType", "payoffType", "payment", "maturityDate"),

@@ -34,11 +34,15 @@ namespace skarvel {
         }
     }
 
+    void checkHestonProcessClass(const Rcpp::S4& process) {
+        if (!isOfClass(process, "HestonProcess"))
+            Rcpp::stop("Second parameter needs to be of type HestonProcess");
+    }
+
     ext::shared_ptr<QuantLib::HestonModel>
     hestonModelFromProcess(const QuantLib::Date& referenceDate,
                            const Rcpp::S4& process) {
-        if (!isOfClass(process, "HestonProcess"))
-            Rcpp::stop("Second parameter needs to be of type HestonProcess");
+        checkHestonProcessClass(process);
 
         const auto r = readSlot<Rcpp::Function>(process, "r");
         const auto q = readSlot<Rcpp::Function>(process, "q");

@@ -8,6 +8,10 @@
 
 namespace skarvel {
 
+    //! Refuses an S4 object that is not a HestonProcess, as every reader of
+    //! one does first.
+    void checkHestonProcessClass(const Rcpp::S4& process);
+
     //! A new Heston model whose rate curves are the object's functions r(t)
     //! and q(t) (adapters/data_inputs.hpp), with times measured from
     //! referenceDate.

@@ -6,6 +6,7 @@
 #include "market/fdm_scheme.hpp"
 #include "pricers/fd_grid.hpp"
 #include "pricers/option_terms.hpp"
+#include "pricers/pricers.hpp"
 #include <ql/time/date.hpp>
 #include <algorithm>
 #include <string>
@@ -78,10 +79,25 @@ namespace skarvel {
             });
         }
 
+        // The process's class, the dates and the option type, in the order
+        // the pricing reads them; dates not given are not checked.
+        void checkForwardOptionTerms(SEXP arguments) {
+            checkHestonProcessClass(Rcpp::as<Rcpp::S4>(listElement(arguments, "hestonProcess")));
+            const SEXP dates[] = {listElement(arguments, "referenceDate"),
+                                  listElement(arguments, "resetDate"),
+                                  listElement(arguments, "maturityDate")};
+            if (!Rf_isNull(dates[0]) && !Rf_isNull(dates[1]) && !Rf_isNull(dates[2]))
+                checkForwardStartDates(Rcpp::as<QuantLib::Date>(dates[0]),
+                                       Rcpp::as<QuantLib::Date>(dates[1]),
+                                       Rcpp::as<QuantLib::Date>(dates[2]));
+            toOptionType(Rcpp::as<std::string>(listElement(arguments, "optionType")));
+        }
+
         const ModuleEntry forwardOptionPricerEntry(
             "hestonSLVForwardOptionPricer", &hestonSLVForwardOptionPricer,
             {"referenceDate", "moneyness", "resetDate", "optionType", "maturityDate",
-             "nPaths", "hestonProcess", "leverageFct"});
+             "nPaths", "hestonProcess", "leverageFct"},
+            &checkForwardOptionTerms);
 
         //! Single-barrier option with rebate under SLV: value, delta, gamma,
         //! theta and Black-Scholes implied volatility.
@@ -150,11 +166,20 @@ namespace skarvel {
                 payoffType, maturityDate, spot, dividendYield, riskFreeRate, volatility));
         }
 
+        // The payoff's words, then the barrier's, as the pricing reads them.
+        void checkDoubleBarrierWords(SEXP arguments) {
+            toPayoff(Rcpp::as<std::string>(listElement(arguments, "optionType")),
+                     Rcpp::as<std::string>(listElement(arguments, "payoffType")),
+                     Rcpp::as<double>(listElement(arguments, "strike")));
+            toDoubleBarrierType(Rcpp::as<std::string>(listElement(arguments, "barrierType")));
+        }
+
         const ModuleEntry bsDoubleNoTouchBarrierPricerEntry(
             "bsDoubleNoTouchBarrierPricer", &bsDoubleNoTouchBarrierPricer,
             {"referenceDate", "barrierLo", "barrierHi", "rebate", "barrierType", "strike",
              "optionType", "payoffType", "maturityDate", "spot", "dividendYield",
-             "riskFreeRate", "volatility"});
+             "riskFreeRate", "volatility"},
+            &checkDoubleBarrierWords);
     }
 
     Rcpp::List hestonSLVForwardOptionPricerOnThreads(

@@ -5,6 +5,7 @@
 #include "interop/interrupts.hpp"
 #include "interop/threads.hpp"
 #include "interop/worker_sockets.hpp"
+#include "module/argument_check_routine.hpp"
 #include "module/calibration_routines.hpp"
 #include "module/density_routines.hpp"
 #include "module/evaluation_date.hpp"
@@ -23,6 +24,7 @@ namespace {
         {"Skarvel_calibrateHeston", (DL_FUNC)&Skarvel_calibrateHeston, 4},
         {"Skarvel_calibrateModel", (DL_FUNC)&Skarvel_calibrateModel, 3},
         {"Skarvel_calibratedLeverageGrid", (DL_FUNC)&Skarvel_calibratedLeverageGrid, 2},
+        {"Skarvel_checkModuleArguments", (DL_FUNC)&Skarvel_checkModuleArguments, 2},
         {"Skarvel_calibrationDensityInfo", (DL_FUNC)&Skarvel_calibrationDensityInfo, 1},
         {"Skarvel_densityPrices", (DL_FUNC)&Skarvel_densityPrices, 4},
         {"Skarvel_evaluationDate", (DL_FUNC)&skarvel::evaluationDate, 0},

@@ -13,6 +13,7 @@
 #include <ql/methods/montecarlo/multipathgenerator.hpp>
 #include <ql/pricingengines/forward/forwardengine.hpp>
 #include <ql/pricingengines/vanilla/analyticeuropeanengine.hpp>
+#include <ql/time/daycounters/actual365fixed.hpp>
 #include <ql/timegrid.hpp>
 #include <algorithm>
 #include <limits>
@@ -36,6 +37,11 @@ namespace skarvel {
             if (!(maturityTime > 0.0))
                 return 0;
             return static_cast<unsigned int>(simulationStepsPerYear * maturityTime);
+        }
+
+        // The simulation's times: the reset and the maturity among the steps.
+        QuantLib::TimeGrid simulationGrid(QuantLib::Time resetTime, QuantLib::Time maturityTime) {
+            return QuantLib::TimeGrid({resetTime, maturityTime}, simulationSteps(maturityTime));
         }
 
         // The forward-start payoff of one path, paid at maturity: the
@@ -69,6 +75,15 @@ namespace skarvel {
         }
     }
 
+    void checkForwardStartDates(const QuantLib::Date& referenceDate,
+                                const QuantLib::Date& resetDate,
+                                const QuantLib::Date& maturityDate) {
+        // Any day count gives the times their signs.
+        const QuantLib::Actual365Fixed dayCounter;
+        simulationGrid(dayCounter.yearFraction(referenceDate, resetDate),
+                       dayCounter.yearFraction(referenceDate, maturityDate));
+    }
+
     ForwardOptionResults priceForwardStartOption(
         const QuantLib::Date& referenceDate, QuantLib::Real moneyness,
         const QuantLib::Date& resetDate, const std::string& optionType,
@@ -86,8 +101,7 @@ namespace skarvel {
         const QuantLib::Time maturityTime =
             dayCounter.yearFraction(referenceDate, maturityDate);
 
-        const QuantLib::TimeGrid grid({resetTime, maturityTime},
-                                      simulationSteps(maturityTime));
+        const QuantLib::TimeGrid grid = simulationGrid(resetTime, maturityTime);
         const QuantLib::Size resetIndex = grid.closestIndex(resetTime);
         const QuantLib::Size steps = grid.size() - 1;
 

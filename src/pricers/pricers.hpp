@@ -75,6 +75,13 @@ namespace skarvel {
         const ext::shared_ptr<QuantLib::LocalVolTermStructure>& leverage,
         QuantLib::Size threads = 1, const std::function<void()>& betweenBlocks = {});
 
+    //! The forward-start option's own check of its dates, before any
+    //! market is read: the simulation's grid refuses a reset or a maturity
+    //! before the reference date.
+    void checkForwardStartDates(const QuantLib::Date& referenceDate,
+                                const QuantLib::Date& resetDate,
+                                const QuantLib::Date& maturityDate);
+
     //! Double-barrier option under Black-Scholes with flat market data.
     QuantLib::Real priceBlackScholesDoubleBarrierOption(
         const QuantLib::Date& referenceDate, QuantLib::Real barrierLo,

@@ -183,3 +183,46 @@ test_that("the module's names keep the module's errors, first", {
         expect_identical(conditionMessage(named), conditionMessage(own))
     }
 })
+
+test_that("the module's checks, asked without pricing, raise what a call of the module raises", {
+    # Each argument of a valid call in turn twice, in a list or
+    # an unknown word: where the checks refuse it, the module refuses it with
+    # the same error; where they pass it, the module does not refuse its
+    # conversion either (what they leave, pricing reads).
+    entries <- fuzzEntries()
+    ask <- function(name, args) .Call("Skarvel_checkModuleArguments", name, args,
+                                      PACKAGE = "Skarvel")
+    for (name in pricerNatives("module")) {
+        args <- entries[[name]]$args
+        expect_null(ask(name, args))
+        for (a in names(args)) {
+            twice <- if (is.atomic(args[[a]])) rep(args[[a]], 2) else list(args[[a]], args[[a]])
+            for (bad in list(twice, list(args[[a]]), "NOWORD")) {
+                call <- replace(args, a, list(bad))
+                asked <- conditionOf(ask(name, call))
+                own <- conditionOf(do.call(moduleMember(name), unname(call)))
+                what <- sprintf("%s, %s = %s", name, a, deparse(bad)[1])
+                if (is.null(asked)) {
+                    expect_false(inherits(own, c("Rcpp::not_compatible", "Rcpp::not_s4")),
+                                 info = what)
+                } else {
+                    expect_identical(class(asked), class(own), info = what)
+                    expect_identical(conditionMessage(asked), conditionMessage(own), info = what)
+                }
+            }
+        }
+    }
+    # The words, the process and the times of the two functions whose named
+    # pricers share their names.
+    forward <- entries$hestonSLVForwardOptionPricer$args
+    for (call in list(replace(forward, "resetDate", list(today() - 1)),
+                      replace(forward, "hestonProcess", list(HestonSLVMCParams())),
+                      replace(forward, "optionType", list("CALLS")))) {
+        asked <- conditionOf(ask("hestonSLVForwardOptionPricer", call))
+        own <- conditionOf(do.call(moduleMember("hestonSLVForwardOptionPricer"), unname(call)))
+        expect_false(is.null(asked))
+        expect_identical(class(asked), class(own))
+        expect_identical(conditionMessage(asked), conditionMessage(own))
+    }
+    expect_error(ask("hestonSLVTouchPricer", forward), "no pricing function")
+})
