@@ -48,27 +48,11 @@ gridInterpolation <- function(times, spots, values, name) {
     # the one bilinear formula serve.
     if (length(times) == 1) { times <- times + 0:1; values <- rbind(values, values) }
     if (length(spots) == 1) { spots <- spots + 0:1; values <- cbind(values, values) }
-    # The function is called thousands of times per calibration, one point at
-    # a time: the clamps are index assignments (pmin and pmax cost more than the
-    # rest of the call), the cells are found by .bincode (findInterval checks
-    # in R that the nodes are sorted on every call; the closed last cell gives
-    # its all.inside numbering on the clamped points) and the four corners are
-    # read by linear index.
-    table <- values
-    values <- as.numeric(values)
-    rows <- length(times)
-    withSkarvelData(function(t, s) {
-        t[t < times[1]] <- times[1]
-        t[t > times[rows]] <- times[rows]
-        s[s < spots[1]] <- spots[1]
-        s[s > spots[length(spots)]] <- spots[length(spots)]
-        i <- .bincode(t, times, right = FALSE, include.lowest = TRUE)
-        j <- .bincode(s, spots, right = FALSE, include.lowest = TRUE)
-        u <- (t - times[i]) / (times[i + 1] - times[i])
-        w <- (s - spots[j]) / (spots[j + 1] - spots[j])
-        corner <- i + (j - 1) * rows
-        (1 - u) * ((1 - w) * values[corner] + w * values[corner + rows]) +
-            u * ((1 - w) * values[corner + 1] + w * values[corner + rows + 1])
-    }, "gridSurface", times = as.numeric(times), spots = as.numeric(spots),
-    values = matrix(as.numeric(table), nrow(table), ncol(table)))
+    # The library's grid surface gives the values, as the models and pricers
+    # read the table.
+    grid <- list(times = as.numeric(times), spots = as.numeric(spots),
+                 values = matrix(as.numeric(values), nrow(values), ncol(values)))
+    withSkarvelData(function(t, s) .Call("Skarvel_gridSurfaceValues", grid, t, s,
+                                         PACKAGE = "Skarvel"),
+                    "gridSurface", times = grid$times, spots = grid$spots, values = grid$values)
 }

@@ -115,9 +115,8 @@ namespace skarvel {
 
         // A table: "times" and "spots" (increasing, two or more each) and
         // "values", the times-by-spots matrix of positive values.
-        ext::shared_ptr<QuantLib::LocalVolTermStructure>
-        gridSurface(const QuantLib::Date& referenceDate, const DataInput& data,
-                  const std::string&) {
+        ext::shared_ptr<GridLocalVolSurface> gridSurfaceFromData(const QuantLib::Date& referenceDate,
+                                                                 const DataInput& data) {
             std::vector<double> times, spots, values;
             if (!data.nodes("times", times, 2) || !data.nodes("spots", spots, 2) ||
                 !data.numbers("values", values) ||
@@ -128,6 +127,12 @@ namespace skarvel {
                     return {};
             return ext::make_shared<GridLocalVolSurface>(referenceDate, std::move(times),
                                                          std::move(spots), std::move(values));
+        }
+
+        ext::shared_ptr<QuantLib::LocalVolTermStructure>
+        gridSurface(const QuantLib::Date& referenceDate, const DataInput& data,
+                    const std::string&) {
+            return gridSurfaceFromData(referenceDate, data);
         }
 
         // The surface of a live module instance: "model", the external
@@ -301,6 +306,12 @@ namespace skarvel {
             return {};
         return savedLeverage(QuantLib::Date(1, QuantLib::January, 2000), DataInput(data),
                              "leverage");
+    }
+
+    ext::shared_ptr<GridLocalVolSurface> gridSurfaceOf(SEXP data) {
+        if (TYPEOF(data) != VECSXP)
+            return {};
+        return gridSurfaceFromData(QuantLib::Date(1, QuantLib::January, 2000), DataInput(data));
     }
 
     ext::shared_ptr<QuantLib::YieldTermStructure>

@@ -9,6 +9,7 @@
 #ifndef skarvel_adapters_data_inputs_hpp
 #define skarvel_adapters_data_inputs_hpp
 
+#include "market/data_term_structures.hpp"
 #include <ql/termstructures/volatility/equityfx/localvoltermstructure.hpp>
 #include <ql/termstructures/yieldtermstructure.hpp>
 #include <string>
@@ -23,6 +24,11 @@ namespace skarvel {
     //! times from an arbitrary reference date, or null when the data is not
     //! of that form.
     ext::shared_ptr<QuantLib::LocalVolTermStructure> savedLeverageSurface(SEXP data);
+
+    //! The surface of "gridSurface" data (its elements "times", "spots" and
+    //! "values"), times from an arbitrary reference date, or null when the
+    //! data is not of that form.
+    ext::shared_ptr<GridLocalVolSurface> gridSurfaceOf(SEXP data);
 
     //! The zero-rate curve of the R function r(t), times from referenceDate;
     //! `role` ("rate", "dividend yield") names r in the error for a value

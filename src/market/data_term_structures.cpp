@@ -82,6 +82,10 @@ namespace skarvel {
     QuantLib::Volatility GridLocalVolSurface::localVolImpl(QuantLib::Time t,
                                                            QuantLib::Real s) const {
         interruptionPoint();
+        return value(t, s);
+    }
+
+    QuantLib::Real GridLocalVolSurface::value(QuantLib::Time t, QuantLib::Real s) const {
         const auto row = times_.cell(t), column = spots_.cell(s);
         const QuantLib::Real u = row.second, w = column.second;
         const QuantLib::Size rows = times_.size();

@@ -88,6 +88,10 @@ namespace skarvel {
                             std::vector<QuantLib::Real> spots,
                             std::vector<QuantLib::Real> values);
 
+        //! The interpolated value at (t, s), at any time and spot (R's
+        //! function of the table gives these numbers).
+        QuantLib::Real value(QuantLib::Time t, QuantLib::Real s) const;
+
       protected:
         QuantLib::Volatility localVolImpl(QuantLib::Time t,
                                           QuantLib::Real s) const override;

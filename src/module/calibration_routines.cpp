@@ -4,6 +4,7 @@
 #include "models/heston_slv_mc_model.hpp"
 #include <ql/time/daycounters/actual365fixed.hpp>
 #include "market/input_error.hpp"
+#include <algorithm>
 #include <string>
 
 namespace skarvel {
@@ -65,6 +66,24 @@ extern "C" SEXP Skarvel_savedLeverageValues(SEXP data, SEXP t, SEXP s) {
         } catch (const QuantLib::Error&) {
             values[i] = R_NaN;
         }
+    }
+    return values;
+    END_RCPP
+}
+
+extern "C" SEXP Skarvel_gridSurfaceValues(SEXP data, SEXP t, SEXP s) {
+    using namespace skarvel;
+    BEGIN_RCPP
+    const auto surface = gridSurfaceOf(data);
+    if (!surface)
+        Rcpp::stop("the grid of the surface is damaged: make the function again");
+    const Rcpp::NumericVector times(t), spots(s);
+    const R_xlen_t n =
+        times.size() == 0 || spots.size() == 0 ? 0 : std::max(times.size(), spots.size());
+    Rcpp::NumericVector values(n);
+    for (R_xlen_t i = 0; i < n; ++i) {
+        const double ti = times[i % times.size()], si = spots[i % spots.size()];
+        values[i] = R_IsNA(ti) || R_IsNA(si) ? NA_REAL : surface->value(ti, si);
     }
     return values;
     END_RCPP

@@ -1,7 +1,7 @@
 // .Call routines of the calibrated models as the package's R side uses them:
 // calibrating with the refusal's message handed back, reading a saved
-// leverage, and what the R side needs to know of a calibration before it
-// runs.
+// leverage or a tabulated surface, and what the R side needs to know of a
+// calibration before it runs.
 
 #ifndef skarvel_module_calibration_routines_hpp
 #define skarvel_module_calibration_routines_hpp
@@ -19,6 +19,12 @@ extern "C" {
     //! The leverage of a saved grid ("savedLeverage" data, as
     //! adapters/data_inputs.hpp reads it) at the pairs (t[i], s[i]).
     SEXP Skarvel_savedLeverageValues(SEXP data, SEXP t, SEXP s);
+
+    //! The value of a grid surface ("gridSurface" data, as
+    //! adapters/data_inputs.hpp reads it) at the pairs (t[i], s[i]), t and s
+    //! recycled to a common length: bilinear between the nodes, flat outside
+    //! them, NA where t or s is.
+    SEXP Skarvel_gridSurfaceValues(SEXP data, SEXP t, SEXP s);
 
     //! The nodes (year fractions) of the time grid of the Monte Carlo
     //! calibration from `referenceDate` to `endDate` at `timeStepsPerYear`

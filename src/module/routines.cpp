@@ -29,6 +29,7 @@ namespace {
         {"Skarvel_densityPrices", (DL_FUNC)&Skarvel_densityPrices, 4},
         {"Skarvel_evaluationDate", (DL_FUNC)&skarvel::evaluationDate, 0},
         {"Skarvel_forwardOptionPricer", (DL_FUNC)&Skarvel_forwardOptionPricer, 9},
+        {"Skarvel_gridSurfaceValues", (DL_FUNC)&Skarvel_gridSurfaceValues, 3},
         {"Skarvel_hestonSLVDoubleTouchPricer", (DL_FUNC)&Skarvel_hestonSLVDoubleTouchPricer, 13},
         {"Skarvel_hestonSLVTouchPricer", (DL_FUNC)&Skarvel_hestonSLVTouchPricer, 13},
         {"Skarvel_monteCarloCalibrationTimes", (DL_FUNC)&Skarvel_monteCarloCalibrationTimes, 4},

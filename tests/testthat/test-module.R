@@ -46,6 +46,7 @@ test_that("the library exports its two entry points and registers its .Call rout
                       "Skarvel_calibrationDensityInfo", "Skarvel_checkModuleArguments",
                       "Skarvel_densityPrices",
                       "Skarvel_evaluationDate", "Skarvel_forwardOptionPricer",
+                      "Skarvel_gridSurfaceValues",
                       "Skarvel_hestonSLVDoubleTouchPricer", "Skarvel_hestonSLVTouchPricer",
                       "Skarvel_monteCarloCalibrationTimes", "Skarvel_newCalibrationDensity",
                       "Skarvel_savedLeverageValues", "Skarvel_setEvaluationDate",

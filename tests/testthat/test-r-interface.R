@@ -169,6 +169,12 @@ test_that("the grid local volatility is exact at nodes, linear between them, fla
     expect_error(localVolFromGrid(times, rev(spots), vols), "spots must be finite and increasing")
     expect_error(localVolFromGrid(times, spots, vols[1:2, ]), "vols must be a 3 x 3 matrix")
     expect_error(localVolFromGrid(times, spots, -vols), "vols must be positive")
+    # NA where t or s is NA, t and s recycled, the same numbers read back from a file.
+    expect_identical(sigma(c(NA, 0.75), 100), c(NA, (0.20 + 0.19) / 2))
+    expect_identical(sigma(0.375, c(90, NA)), c(mean(vols[1:2, 1:2]), NA))
+    file <- tempfile(fileext = ".rds")
+    saveRDS(sigma, file)
+    expect_identical(readRDS(file)(c(0.3, 0.6, 0.9), 105), sigma(c(0.3, 0.6, 0.9), 105))
 })
 
 test_that("year fractions are Actual/365 Fixed and round-trip with dates", {
