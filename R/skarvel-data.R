@@ -3,7 +3,8 @@
 # carries the attribute "skarvelData": a list whose element `kind` names what
 # it stands for, the data in the other elements. The library builds the native
 # QuantLib curve or surface of that kind instead of calling the function back,
-# and the function returns the same numbers. The kinds:
+# and the function returns the same numbers. The kinds (the library's table,
+# vocabulary("dataKind"), with the elements each reads):
 #   "flatRate"         rate: one number (a rate function of t)
 #   "zeroCurve"        times, rates: zero rates linear in t, flat beyond
 #   "constantSurface"  value: one number (a function of (t, s))
@@ -20,6 +21,10 @@
 # Every element but `model` is plain data, so the functions survive saveRDS()
 # and travel to parallel workers.
 withSkarvelData <- function(f, kind, ...) {
+    # The kinds are the library's (vocabulary()): data of another kind would
+    # silently be called back in R.
+    kinds <- vocabulary("dataKind")
+    if (!kind %in% kinds$words) stop(kinds$unknown, ": ", kind, call. = FALSE)
     attr(f, "skarvelData") <- list(kind = kind, ...)
     f
 }

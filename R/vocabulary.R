@@ -1,8 +1,8 @@
 # The words of the library (option, barrier, payoff and touch words, schemes,
-# Fokker-Planck and Andreasen-Huge settings), read from its C++
-# tables at first use and kept for the session: R's checks take the words,
-# their order and the error for any other word from the tables the library
-# matches them with.
+# Fokker-Planck and Andreasen-Huge settings, the kinds of data it reads
+# natively), read from its C++ tables at first use and kept for the session:
+# R's checks take the words, their order and the error for any other word
+# from the tables the library matches them with.
 vocabularyCache <- new.env(parent = emptyenv())
 
 # list(words, unknown) of the vocabulary `name` ("optionType", "fdmScheme",

@@ -308,6 +308,15 @@ namespace skarvel {
                              "leverage");
     }
 
+    Vocabulary dataKindVocabulary() {
+        Vocabulary kinds{{}, "unknown data kind"};
+        for (const auto& kind : curveKinds)
+            kinds.words.emplace_back(kind.name);
+        for (const auto& kind : surfaceKinds)
+            kinds.words.emplace_back(kind.name);
+        return kinds;
+    }
+
     ext::shared_ptr<GridLocalVolSurface> gridSurfaceOf(SEXP data) {
         if (TYPEOF(data) != VECSXP)
             return {};

@@ -10,6 +10,7 @@
 #define skarvel_adapters_data_inputs_hpp
 
 #include "market/data_term_structures.hpp"
+#include "market/named_values.hpp"
 #include <ql/termstructures/volatility/equityfx/localvoltermstructure.hpp>
 #include <ql/termstructures/yieldtermstructure.hpp>
 #include <string>
@@ -24,6 +25,9 @@ namespace skarvel {
     //! times from an arbitrary reference date, or null when the data is not
     //! of that form.
     ext::shared_ptr<QuantLib::LocalVolTermStructure> savedLeverageSurface(SEXP data);
+
+    //! The kinds of data the library reads natively, curves then surfaces.
+    Vocabulary dataKindVocabulary();
 
     //! The surface of "gridSurface" data (its elements "times", "spots" and
     //! "values"), times from an arbitrary reference date, or null when the

@@ -1,5 +1,6 @@
 #include "module/vocabulary_routine.hpp"
 #include "adapters/andreasen_huge_routines.hpp"
+#include "adapters/data_inputs.hpp"
 #include "market/fdm_scheme.hpp"
 #include "models/heston_slv_fdm_model.hpp"
 #include "pricers/option_terms.hpp"
@@ -14,6 +15,7 @@ extern "C" SEXP Skarvel_vocabularies() {
          {touchVocabularies(), fokkerPlanckVocabularies(), andreasenHugeVocabularies()})
         all.insert(all.end(), more.begin(), more.end());
     all.emplace_back("fdmScheme", fdmSchemeVocabulary());
+    all.emplace_back("dataKind", dataKindVocabulary());
     Rcpp::List tables(all.size());
     Rcpp::CharacterVector names(all.size());
     for (std::size_t i = 0; i < all.size(); ++i) {

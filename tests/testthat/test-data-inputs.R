@@ -111,7 +111,8 @@ test_that("a pricing or calibration with data inputs only makes no R call", {
     calls <- 0
     counted <- function(f, kind, ...) {
         force(f)
-        Skarvel:::withSkarvelData(function(...) { calls <<- calls + 1; f(...) }, kind, ...)
+        # Set by hand: the package's own constructor takes known kinds only.
+        forgedData(function(...) { calls <<- calls + 1; f(...) }, kind = kind, ...)
     }
     process <- dataProcess(counted(function(t) 0.02, "flatRate", rate = 0.02),
                            counted(function(t) 0.01, "zeroCurve", times = c(0, 1),

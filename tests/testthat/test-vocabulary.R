@@ -8,7 +8,7 @@ test_that("the library hands R every vocabulary its checks read, each with its e
                     c("exerciseType", "payoffType", "optionType", "barrierType",
                       "doubleBarrierType", "touchType", "touchPayoffType", "payment",
                       "greensAlgorithm", "transformationType", "calibrationType",
-                      "interpolationType", "fdmScheme"))
+                      "interpolationType", "fdmScheme", "dataKind"))
     for (name in names(tables)) {
         expect_type(tables[[name]]$words, "character")
         expect_gt(length(tables[[name]]$words), 1)
@@ -50,4 +50,14 @@ test_that("every double-barrier, option and payoff word is understood by the mod
         expect_identical(do.call(price, stats::setNames(list("NONESUCH"), a)),
                          Skarvel:::vocabulary(arguments[[a]])$unknown)
     }
+})
+
+test_that("the functions that stand for data carry kinds the library reads, and no other", {
+    kinds <- Skarvel:::words("dataKind")
+    made <- list(Skarvel:::rateFunction(0.02, "r"), zeroRateCurve(c(0.5, 1), c(0.01, 0.02)),
+                 asLeverageFunction(1.2),
+                 localVolFromGrid(c(0.5, 1), c(90, 110), matrix(0.2, 2, 2)))
+    for (f in made) expect_true(attr(f, "skarvelData")$kind %in% kinds)
+    expect_error(Skarvel:::withSkarvelData(function(t, s) 0.2, "gridSurfaces"),
+                 "unknown data kind: gridSurfaces", fixed = TRUE)
 })
