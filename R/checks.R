@@ -114,12 +114,12 @@ checkCount <- function(x, name, minimum = 0, why = "", maximum = maxCount) {
     x
 }
 
-# The grid sizes of a finite-difference pricer (its pricerSpecs entry `spec`)
+# The grid sizes of a finite-difference pricer (its pricerTable entry `entry`)
 # against their measured minimum.
-checkGrids <- function(arguments, spec) {
-    minimum <- spec$minimumGrids
+checkGrids <- function(arguments, entry) {
+    minimum <- entry$minimumGrids
     # A pricer that chooses a NULL grid by maturity.
-    if (spec$byMaturity) {
+    if (entry$byMaturity) {
         minimum <- minimum[!vapply(arguments[names(minimum)], is.null, logical(1))]
     }
     for (grid in names(minimum)) {

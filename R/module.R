@@ -124,14 +124,14 @@ invokeModuleFunction <- function(name, arguments) {
     do.call(moduleMember(name), unname(arguments), quote = TRUE)
 }
 
-# Calls the native function of a pricer (its pricerSpecs entry `spec`: a
+# Calls the native function of a pricer (its pricerTable entry `entry`: a
 # module function or a .Call routine) with `arguments`, a complete list in its
 # order.
-invokePricer <- function(spec, arguments) {
-    if (is.null(spec$routine)) {
-        return(invokeModuleFunction(spec$module, arguments))
+invokePricer <- function(entry, arguments) {
+    if (is.null(entry$routine)) {
+        return(invokeModuleFunction(entry$module, arguments))
     }
-    do.call(.Call, c(list(spec$routine), unname(arguments), list(PACKAGE = "Skarvel")),
+    do.call(.Call, c(list(entry$routine), unname(arguments), list(PACKAGE = "Skarvel")),
             quote = TRUE)
 }
 

@@ -3,7 +3,7 @@
 # A pricer with named arguments and defaults calls
 #     priceOptions("<pricer>", sys.function(), environment())
 # where its formals are the native function's arguments in their order and
-# pricerSpecs[["<pricer>"]] says which native function it calls and which of
+# pricerTable[["<pricer>"]] says which native function it calls and which of
 # its arguments are vectorised.
 # Every argument is evaluated (missing ones without default are an R error
 # naming them) and checked (R/checks.R), a leverage argument is turned into a
@@ -14,9 +14,9 @@
 # an NA input is not priced: its results are NA, and one warning names the
 # rows.
 priceOptions <- function(pricer, caller, env) {
-    spec <- pricerSpecs[[pricer]]
-    name <- if (is.null(spec$module)) pricer else spec$module
-    vectorised <- spec$vectorised
+    entry <- pricerTable[[pricer]]
+    name <- if (is.null(entry$module)) pricer else entry$module
+    vectorised <- entry$vectorised
     stopIfMissing(pricer, caller, env)
     arguments <- lapply(stats::setNames(nm = names(formals(caller))),
                         function(a) eval(as.name(a), env))
@@ -29,10 +29,10 @@ priceOptions <- function(pricer, caller, env) {
     }
     arguments[vectorised] <- lapply(arguments[vectorised], rep_len, length.out = n)
     arguments <- forgiveWords(arguments)
-    if (spec$moduleChecks) askModuleChecks(spec$module, arguments, vectorised)
+    if (entry$moduleChecks) askModuleChecks(entry$module, arguments, vectorised)
     refuseVectorsOfScalars(arguments, vectorised)
-    arguments <- checkPricerArguments(spec, arguments, vectorised)
-    if (spec$byMaturity) arguments <- gridsByMaturity(arguments)
+    arguments <- checkPricerArguments(entry, arguments, vectorised)
+    if (entry$byMaturity) arguments <- gridsByMaturity(arguments)
     if (!is.null(arguments$leverageFct)) {
         checkLeverageMarket(arguments$leverageFct, arguments$referenceDate,
                             arguments$hestonProcess)
@@ -49,14 +49,14 @@ priceOptions <- function(pricer, caller, env) {
             return(NULL)
         }
         arguments[byRow] <- lapply(arguments[byRow], `[`, i)
-        invokePricer(spec, arguments)
+        invokePricer(entry, arguments)
     }))
     entries <- names(results[[which(!absent)[1]]])
-    columns <- lapply(stats::setNames(nm = entries), function(entry)
-        vapply(results, function(r) if (is.null(r)) NA_real_ else r[[entry]], numeric(1)))
+    columns <- lapply(stats::setNames(nm = entries), function(column)
+        vapply(results, function(r) if (is.null(r)) NA_real_ else r[[column]], numeric(1)))
     prices <- structure(data.frame(inputs, columns, stringsAsFactors = FALSE),
                         class = c("optionPrices", "data.frame"), resultColumns = entries)
-    if (spec$byMaturity) warnOfVanillaGridErrors(prices, arguments)
+    if (entry$byMaturity) warnOfVanillaGridErrors(prices, arguments)
     prices
 }
 
@@ -87,9 +87,9 @@ warnOfExpiry <- function(maturity, referenceDate, absent) {
     }
 }
 
-# The checks of every argument the pricer of `spec` takes, by kind; dates
+# The checks of every argument the pricer of table entry `entry` takes, by kind; dates
 # become `Date`s and the leverage a function of (t, s).
-checkPricerArguments <- function(spec, arguments, vectorised) {
+checkPricerArguments <- function(entry, arguments, vectorised) {
     for (a in intersect(names(arguments), c("referenceDate", "maturityDate", "resetDate"))) {
         arguments[[a]] <- checkDates(arguments[[a]], a)
         if (!a %in% vectorised) refuseUnlessSingle(arguments[[a]], a, "a single date")
@@ -113,9 +113,9 @@ checkPricerArguments <- function(spec, arguments, vectorised) {
     for (a in intersect(names(arguments), c("dividendYield", "riskFreeRate"))) {
         checkRate(arguments[[a]], a)
     }
-    touch <- spec$words == "touch"
-    if (touch) checkTouchWords(arguments) else checkWords(arguments, spec$moduleChecks)
-    if (!is.null(spec$minimumGrids)) checkGrids(arguments, spec)
+    touch <- entry$words == "touch"
+    if (touch) checkTouchWords(arguments) else checkWords(arguments, entry$moduleChecks)
+    if (!is.null(entry$minimumGrids)) checkGrids(arguments, entry)
     if (!is.null(arguments$nPaths)) checkCount(arguments$nPaths, "nPaths")
     if (!is.null(arguments$threads)) {
         arguments$threads <- checkCount(arguments$threads, "threads", 1, maximum = maxThreads)

@@ -2,7 +2,7 @@
 # each grid dimension (the other two at the pricer's defaults), the smallest
 # size n from which on every price on n points is within 1% of the price on
 # 4n points. The named pricers refuse smaller grids (the table of pricers,
-# R/pricer-specs.R, keeps the figures this prints).
+# R/pricer-table.R, keeps the figures this prints).
 #
 #   R_LIBS=.lib Rscript bench/minimum-grid.R [pricer ...]
 suppressMessages(library(Skarvel))

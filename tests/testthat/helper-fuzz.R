@@ -165,10 +165,10 @@ forgedData <- function(f, ...) {
 # (`kind = "routine"`), with `gridsOnly` those that solve on a
 # finite-difference grid.
 pricerNatives <- function(kind, gridsOnly = FALSE) {
-    specs <- Filter(function(spec) !is.null(spec[[kind]]) &&
-                        (!gridsOnly || !is.null(spec$minimumGrids)),
-                    Skarvel:::pricerSpecs)
-    unname(vapply(specs, `[[`, character(1), kind))
+    chosen <- Filter(function(entry) !is.null(entry[[kind]]) &&
+                        (!gridsOnly || !is.null(entry$minimumGrids)),
+                    Skarvel:::pricerTable)
+    unname(vapply(chosen, `[[`, character(1), kind))
 }
 
 # The entry points: each has a valid tiny call (`args`, by position, with the

@@ -21,40 +21,40 @@
 #   byMaturity  whether a NULL tGrid or xGrid is chosen by maturity
 #               (gridsByMaturity()), and a table of prices checked for grid
 #               errors (warnOfVanillaGridErrors()).
-pricerSpec <- function(vectorised, module = NULL, routine = NULL, minimumGrids = NULL,
+pricerEntry <- function(vectorised, module = NULL, routine = NULL, minimumGrids = NULL,
                        words = "option", moduleChecks = FALSE, byMaturity = FALSE) {
     list(module = module, routine = routine, vectorised = vectorised,
          minimumGrids = minimumGrids, words = words, moduleChecks = moduleChecks,
          byMaturity = byMaturity)
 }
 
-pricerSpecs <- list(
-    hestonSLVOptionPricer = pricerSpec(
+pricerTable <- list(
+    hestonSLVOptionPricer = pricerEntry(
         module = "hestonSLVOptionPricer_",
         vectorised = c("strike", "optionType", "maturityDate"),
         minimumGrids = c(tGrid = 2, xGrid = 20, vGrid = 5), byMaturity = TRUE),
-    hestonSLVBarrierPricer = pricerSpec(
+    hestonSLVBarrierPricer = pricerEntry(
         module = "hestonSLVBarrierPricer_",
         vectorised = c("barrier", "rebate", "barrierType", "strike", "optionType",
                        "maturityDate"),
         minimumGrids = c(tGrid = 3, xGrid = 17, vGrid = 9)),
-    hestonSLVDoubleNoTouchBarrierPricer = pricerSpec(
+    hestonSLVDoubleNoTouchBarrierPricer = pricerEntry(
         module = "hestonSLVDoubleNoTouchBarrierPricer_",
         vectorised = c("barrierLo", "barrierHi", "rebate", "strike", "maturityDate"),
         minimumGrids = c(tGrid = 20, xGrid = 17, vGrid = 10)),
-    hestonSLVForwardOptionPricer = pricerSpec(
+    hestonSLVForwardOptionPricer = pricerEntry(
         module = "hestonSLVForwardOptionPricer", routine = "Skarvel_forwardOptionPricer",
         vectorised = c("moneyness", "resetDate", "optionType", "maturityDate"),
         moduleChecks = TRUE),
-    bsDoubleNoTouchBarrierPricer = pricerSpec(
+    bsDoubleNoTouchBarrierPricer = pricerEntry(
         module = "bsDoubleNoTouchBarrierPricer",
         vectorised = c("barrierLo", "barrierHi", "strike", "maturityDate"),
         moduleChecks = TRUE),
-    hestonSLVTouchPricer = pricerSpec(
+    hestonSLVTouchPricer = pricerEntry(
         routine = "Skarvel_hestonSLVTouchPricer",
         vectorised = c("barrier", "touchType", "payoffType", "payment", "maturityDate"),
         minimumGrids = c(tGrid = 20, xGrid = 20, vGrid = 13), words = "touch"),
-    hestonSLVDoubleTouchPricer = pricerSpec(
+    hestonSLVDoubleTouchPricer = pricerEntry(
         routine = "Skarvel_hestonSLVDoubleTouchPricer",
         vectorised = c("barrierLo", "barrierHi", "touchType", "payment", "maturityDate"),
         minimumGrids = c(tGrid = 41, xGrid = 25, vGrid = 14), words = "touch"))
@@ -62,7 +62,7 @@ pricerSpecs <- list(
 # The exported pricers: the named ones and the module functions under their
 # own names.
 exportedPricers <- function() {
-    modules <- vapply(pricerSpecs, function(spec)
-        if (is.null(spec$module)) NA_character_ else spec$module, character(1))
-    unique(c(names(pricerSpecs), modules[!is.na(modules)]))
+    modules <- vapply(pricerTable, function(entry)
+        if (is.null(entry$module)) NA_character_ else entry$module, character(1))
+    unique(c(names(pricerTable), modules[!is.na(modules)]))
 }
