@@ -53,9 +53,11 @@
 #'   own repricing misses the same quote by as much).
 #'
 #' @section The first weeks: the calibration starts at "tMaxStepsPerYear"
-#'   steps a year, 8,000 (about 150 steps in the first week), and decays to
-#'   the minimum at the rate "tStepNumberDecay" 5, so that the extra steps
-#'   are spent in the first months. With 1,000 steps a year at the start
+#'   steps a year, 8,000, and decays to the minimum at the rate
+#'   "tStepNumberDecay" 5, so that the extra steps are spent in the first
+#'   weeks: 46 time steps in the first week over 1 year, 34 over 3 years
+#'   (against 17 and 16 before), 191, 243 and 363 in all over 1, 3 and 5
+#'   years (against 211, 267 and 387). With 1,000 steps a year at the start
 #'   decaying at the rate 2, the first week's leverage tilts the 1-week smile
 #'   of the same index surface by -0.24 to +0.48 vol points across its
 #'   strikes (0.38 to 0.51 at worst under 1 month), while the local
