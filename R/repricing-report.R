@@ -62,6 +62,17 @@
 #'   volatility) and the two-month quotes by 0.23 vol points on average; at
 #'   300 steps a year, 100 variance points and 2 damping steps every quote
 #'   has a volatility and the two-month mean error is 0.07 vol points.
+#'
+#'   A long deep out-of-the-money put missed under an Andreasen-Huge local
+#'   volatility calibrated to calls (the default "calibrationType" of
+#'   [localVolFromImpliedVols()]) is the local volatility's error, not the
+#'   grid's: on the index surface of `bench/index-surface.R` the 2-year put
+#'   at 50% of the spot is missed by 0.33 vol points at 200 to 800 steps a
+#'   year and 400 to 1,600 spots alike, and by an independent Crank-Nicolson
+#'   solve on a spot range of 6 log units either side; with
+#'   `calibrationType = "Put"` every quote of that surface, 1 week to 5 years,
+#'   is repriced within 0.05 (`bench/deep-otm-local-vol.R`). An SLV model
+#'   calibrated to the local volatility inherits its error.
 #' @return A data frame of class "repricingReport", one row per quote:
 #'   "maturity", "strike", "optionType" (the option priced), "impliedVol"
 #'   (the quote), "modelVol" (the model's implied volatility, `NaN` where the

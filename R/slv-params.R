@@ -48,9 +48,34 @@
 #'   the time steps are what holds it, not the spot grid (151 points did
 #'   worse) nor a coarser variance grid. The time is relative to the former
 #'   settings, whose calibration takes about 84, 146 and 206 time steps over
-#'   1, 3 and 5 years against 211 and about 270 and 390 now. Errors of 0.3 to
-#'   0.4 vol points left at 3 years are the same for every setting tried:
-#'   they are not the calibration's time steps.
+#'   1, 3 and 5 years. Errors of 0.3 to 0.4 vol points left at 3 years are
+#'   the same for every setting tried: they are the local volatility's (its
+#'   own repricing misses the same quote by as much).
+#'
+#' @section The first weeks: the calibration starts at "tMaxStepsPerYear"
+#'   steps a year, 8,000, and decays to the minimum at the rate
+#'   "tStepNumberDecay" 5, so that the extra steps are spent in the first
+#'   weeks: 46 time steps in the first week over 1 year, 34 over 3 years
+#'   (against 17 and 16 before), 191, 243 and 363 in all over 1, 3 and 5
+#'   years (against 211, 267 and 387). With 1,000 steps a year at the start
+#'   decaying at the rate 2, the first week's leverage tilts the 1-week smile
+#'   of the same index surface by -0.24 to +0.48 vol points across its
+#'   strikes (0.38 to 0.51 at worst under 1 month), while the local
+#'   volatility alone reprices it within 0.05; finer repricing grids, finer
+#'   spot or variance grids and the other settings of the start (x0Density,
+#'   v0Density, localVolEpsProb) change nothing. Index Heston process, every
+#'   quote under 1 month and every third from 1 month on
+#'   (`bench/slv-fdm-defaults.R`, mixing 0.5 and 0.75):
+#'
+#'   | start, decay | 1 year: max under 1 month; mean, max from 1 month; seconds | 3 years (mixing 0.25 to 0.75): the same; time against the former |
+#'   |---|---|---|
+#'   | 1,000, 2 | 0.48, 0.042 to 0.048, 0.17; 9 to 11 | 0.51, 0.056, 0.34; 2.8 |
+#'   | 4,000, 10 | 0.13, 0.034 to 0.065, 0.12; 5 to 6 | |
+#'   | 8,000, 10 | 0.061, 0.032 to 0.056, 0.13; 5 to 6 | 0.23, 0.072, 0.36; 1.9 |
+#'   | 8,000, 5 (default) | 0.053, 0.028 to 0.051, 0.10; 8 to 12 | 0.071, 0.054, 0.32; 2.2 |
+#'
+#'   On a flat 20% local volatility the same start reprices the 1-week
+#'   options within 0.06 vol points, against 0.20 before.
 #'
 #' The Fokker-Planck calibration is unstable when the Heston process violates
 #' Feller's condition \eqn{2 \kappa \theta \ge \sigma^2}{2 kappa theta >= sigma^2}
@@ -99,8 +124,8 @@
 HestonSLVFDMParams <- function(greensAlgorithm = "Gaussian",
                                transformationType = "Log",
                                fdmSchemeType = "ModifiedCraigSneyd",
-                               xGrid = 101, vGrid = 201, tMaxStepsPerYear = 1000,
-                               tMinStepsPerYear = NULL, tStepNumberDecay = 2,
+                               xGrid = 101, vGrid = 201, tMaxStepsPerYear = 8000,
+                               tMinStepsPerYear = NULL, tStepNumberDecay = 5,
                                predictionCorrectionSteps = 2, x0Density = 0.1,
                                localVolEpsProb = 1e-4,
                                maxIntegrationIterations = 10000, vLowerEps = 1e-7,

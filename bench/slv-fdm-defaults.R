@@ -3,8 +3,9 @@
 # to the Andreasen-Huge local volatility of the index surface
 # (bench/index-surface.R) for several Heston processes, and is judged by its
 # time and by the repricing of the quotes from 1 month up to its horizon
-# (every second quote, repricingReport()'s defaults). The measurements behind
-# the defaults of HestonSLVFDMParams().
+# (every second quote, repricingReport()'s defaults; "max") and of every
+# quote under 1 month ("maxShort"). The measurements behind the defaults of
+# HestonSLVFDMParams().
 #
 #     OMP_NUM_THREADS=1 R_LIBS=.lib Rscript bench/slv-fdm-defaults.R [horizon] [cores] \
 #         [candidates] [Heston sets] [mixing factors] [every how many quotes]
@@ -15,11 +16,14 @@ horizon <- if (length(args) >= 1) as.numeric(args[1]) else 3
 cores <- min(4, if (length(args) >= 2) as.integer(args[2]) else 4)
 today <- Sys.Date()
 quotes <- indexSurface(today)
-surface <- localVolFromImpliedVols(today, quotes, hestonProcess = indexHeston(quotes))
+# The 5-year wing quotes hold a butterfly arbitrage (bench/index-surface.R).
+surface <- localVolFromImpliedVols(today, quotes, hestonProcess = indexHeston(quotes),
+                                   allowArbitrage = TRUE)
 end <- today + round(365 * horizon)
 repriced <- quotes[quotes$maturity <= end & quotes$maturity >= today + 30, ]
 stride <- if (length(args) >= 6) as.integer(args[6]) else 2
-repriced <- repriced[seq(1, nrow(repriced), by = stride), ]
+short <- quotes$maturity < today + 30
+repriced <- rbind(quotes[short, ], repriced[seq(1, nrow(repriced), by = stride), ])
 
 hestonSets <- list(
     index = c(kappa = 2, theta = 0.06, sigma = 0.6, rho = -0.7, v0 = 0.03),
@@ -46,7 +50,18 @@ candidates <- list(
     steps2000to60eps7 = list(tMaxStepsPerYear = 2000, tMinStepsPerYear = 60,
                              vLowerEps = 1e-7, vUpperEps = 1e-7),
     steps1000to60eps7v101 = list(tMinStepsPerYear = 60, vGrid = 101, vLowerEps = 1e-7,
-                                 vUpperEps = 1e-7))
+                                 vUpperEps = 1e-7),
+    # The present defaults (tMinStepsPerYear by horizon: 100 at 1 year, 60 at 3).
+    current = list(tMinStepsPerYear = NA_real_, vLowerEps = 1e-7, vUpperEps = 1e-7),
+    # Finer first steps that thin out sooner.
+    start4000decay10 = list(tMaxStepsPerYear = 4000, tStepNumberDecay = 10,
+                            tMinStepsPerYear = NA_real_, vLowerEps = 1e-7, vUpperEps = 1e-7),
+    start8000decay10 = list(tMaxStepsPerYear = 8000, tStepNumberDecay = 10,
+                            tMinStepsPerYear = NA_real_, vLowerEps = 1e-7, vUpperEps = 1e-7),
+    start8000decay5 = list(tMaxStepsPerYear = 8000, tStepNumberDecay = 5,
+                           tMinStepsPerYear = NA_real_, vLowerEps = 1e-7, vUpperEps = 1e-7),
+    start8000decay10min150 = list(tMaxStepsPerYear = 8000, tStepNumberDecay = 10,
+                                  tMinStepsPerYear = 150, vLowerEps = 1e-7, vUpperEps = 1e-7))
 mixings <- c(0.25, 0.5, 0.75)
 if (length(args) >= 3) candidates <- candidates[strsplit(args[3], ",")[[1]]]
 if (length(args) >= 4) hestonSets <- hestonSets[strsplit(args[4], ",")[[1]]]
@@ -58,6 +73,7 @@ run <- function(job) {
                              kappa = h[["kappa"]], theta = h[["theta"]], sigma = h[["sigma"]],
                              rho = h[["rho"]], v0 = h[["v0"]], mixingFactor = job$mixing)
     params <- do.call(new, c("HestonSLVFDMParams", modifyList(base, candidates[[job$candidate]])))
+    # NA: the value the R constructor chooses by horizon.
     warned <- FALSE
     started <- proc.time()[["elapsed"]]
     model <- HestonSLVFDMModel(today, end, surface$localVol, process, params)
@@ -65,19 +81,22 @@ run <- function(job) {
                                        error = function(e) FALSE),
                               warning = function(w) { warned <<- TRUE; invokeRestart("muffleWarning") })
     seconds <- proc.time()[["elapsed"]] - started
-    error <- if (ok) abs(repricingReport(model, quotes = repriced)$error) else NA
+    error <- if (ok) abs(repricingReport(model, quotes = repriced)$error) else
+        rep(NA, nrow(repriced))
+    isShort <- repriced$maturity < today + 30
     data.frame(heston = job$heston, mixing = job$mixing, candidate = job$candidate,
                feller = 2 * h[["kappa"]] * h[["theta"]] / (job$mixing * h[["sigma"]])^2,
                succeeded = ok, warned = warned, seconds = seconds,
-               mean = mean(error, na.rm = TRUE), max = max(error, na.rm = TRUE),
-               withoutVol = sum(is.na(error)))
+               mean = mean(error[!isShort], na.rm = TRUE),
+               max = max(error[!isShort], na.rm = TRUE),
+               maxShort = max(error[isShort], na.rm = TRUE), withoutVol = sum(is.na(error)))
 }
 
 jobs <- do.call(c, lapply(names(hestonSets), function(heston) do.call(c, lapply(mixings,
     function(mixing) lapply(names(candidates), function(candidate)
         list(heston = heston, mixing = mixing, candidate = candidate))))))
-cat(sprintf("horizon %g years, %d quotes repriced; load before: %s\n", horizon, nrow(repriced),
-            system("uptime", intern = TRUE)))
+cat(sprintf("horizon %g years, %d quotes repriced (%d under 1 month); load before: %s\n",
+            horizon, nrow(repriced), sum(short), system("uptime", intern = TRUE)))
 results <- do.call(rbind, parallel::mclapply(jobs, run, mc.cores = cores, mc.preschedule = FALSE))
 cat("load after:", system("uptime", intern = TRUE), "\n")
 print(results[order(results$heston, results$mixing, results$candidate), ], row.names = FALSE,
@@ -87,5 +106,6 @@ results$ratio <- results$seconds / results$seconds[match(paste(results$heston, r
                                                          paste(results$heston, results$mixing, results$candidate))]
 print(do.call(rbind, lapply(split(results, results$candidate), function(r)
     data.frame(candidate = r$candidate[1], failed = sum(!r$succeeded), warned = sum(r$warned),
-               worstMean = max(r$mean), worstMax = max(r$max), meanRatio = mean(r$ratio)))),
+               worstMean = max(r$mean), worstMax = max(r$max), worstShort = max(r$maxShort),
+               meanRatio = mean(r$ratio)))),
     row.names = FALSE, digits = 3)

@@ -9,15 +9,22 @@
 # 182 steps a year, 101 bins, 2^14 paths, the local volatility passed as it
 # is) are timed in the same run, side by side, with the machine's load.
 #
-#     OMP_NUM_THREADS=1 R_LIBS=.lib Rscript bench/slv-index-surface.R [cores] [horizons]
+#     OMP_NUM_THREADS=1 R_LIBS=.lib Rscript bench/slv-index-surface.R [cores] [horizons] \
+#         [methods] [calibrationType]
 #
 # Runs up to `cores` (default 4, at most 4) calibrations at a time, each in a
-# forked process with one OpenMP thread.
+# forked process with one OpenMP thread; `methods` FokkerPlanck, MonteCarlo
+# or both (default, comma-separated); `calibrationType` of the Andreasen-Huge
+# local volatility ("Call", the package's default, or "Put", whose local
+# volatility reprices the deep out-of-the-money puts of the long maturities:
+# bench/local-vol-repricing.R).
 source("bench/index-surface.R")
 
 args <- commandArgs(trailingOnly = TRUE)
 cores <- min(4, if (length(args) >= 1) as.integer(args[1]) else 4)
 horizons <- if (length(args) >= 2) as.numeric(strsplit(args[2], ",")[[1]]) else c(1, 3, 5)
+methods <- if (length(args) >= 3) strsplit(args[3], ",")[[1]] else c("FokkerPlanck", "MonteCarlo")
+calibrationType <- if (length(args) >= 4) args[4] else "Call"
 if (Sys.getenv("OMP_NUM_THREADS") != "1") {
     stop("run with OMP_NUM_THREADS=1: QuantLib's parallel loops on a shared machine ",
          "make the timings meaningless", call. = FALSE)
@@ -28,7 +35,9 @@ spot <- indexSpot
 
 quotes <- indexSurface(today)
 heston <- indexHeston(quotes)
-surface <- localVolFromImpliedVols(today, quotes, hestonProcess = heston)
+# The 5-year wing quotes hold a butterfly arbitrage (bench/index-surface.R).
+surface <- localVolFromImpliedVols(today, quotes, hestonProcess = heston,
+                                   calibrationType = calibrationType, allowArbitrage = TRUE)
 
 # The defaults before: every slot given, the local volatility as it is.
 previousFDMParams <- function() {
@@ -57,7 +66,7 @@ calibrations <- list(
         # The module's class: the local volatility handed on unshifted.
         previous = function(end, process) new(skarvelModule()$HestonSLVMCModel, today, end,
                                               surface$localVol, process,
-                                              previousMCParams())))
+                                              previousMCParams())))[methods]
 
 run <- function(job) {
     process <- heston
@@ -103,8 +112,8 @@ jobs <- do.call(c, lapply(horizons, function(horizon) do.call(c, lapply(mixings,
 # The longest first, so that the workers finish together.
 jobs <- jobs[order(-vapply(jobs, `[[`, numeric(1), "horizon"))]
 
-cat(sprintf("Index surface: %d quotes, %d maturities; Andreasen-Huge error at the quotes: max %.3g, mean %.3g vol points\n",
-            nrow(quotes), length(unique(quotes$maturity)),
+cat(sprintf("Index surface: %d quotes, %d maturities; Andreasen-Huge (%s) error at the quotes: max %.3g, mean %.3g vol points\n",
+            nrow(quotes), length(unique(quotes$maturity)), calibrationType,
             100 * surface$calibrationError[["max"]], 100 * surface$calibrationError[["mean"]]))
 cat(sprintf("Heston: kappa %g, theta %g, sigma %g, rho %g, v0 %g\n", heston@kappa, heston@theta,
             heston@sigma, heston@rho, heston@v0))

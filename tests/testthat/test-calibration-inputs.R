@@ -99,7 +99,7 @@ test_that("settings left unset are chosen by the horizon, and the model prints t
         chosen <- Skarvel:::fdmHorizonDefaults(yearFraction(today(), end))
         for (slot in names(chosen)) expect_equal(slot(used, slot), chosen[[slot]])
         expect_true(validObject(used))
-        expect_output(print(model), sprintf("grid 101 x 201 \\(spot x variance\\), %s to 1000 steps",
+        expect_output(print(model), sprintf("grid 101 x 201 \\(spot x variance\\), %s to 8000 steps",
                                             format(chosen$tMinStepsPerYear)))
     }
     # Slots the user set are kept, and settings made with every slot are
@@ -115,6 +115,24 @@ test_that("settings left unset are chosen by the horizon, and the model prints t
     given <- fdmParams()
     expect_identical(HestonSLVFDMModel(today(), today() + 30, 0.2, fellerProcess(),
                                        given)[["inputs"]]$params, given)
+})
+
+test_that("the Fokker-Planck calibration's first steps reprice a 1-week smile", {
+    # A flat 20% local volatility under a steep Heston process at mixing 0.5:
+    # the first week's leverage reprices the flat vol. With the former start
+    # (1,000 steps a year decaying at the rate 2) the 95% put missed by a
+    # third of a vol point.
+    process <- HestonProcess(spot = 100, r = 0.03, q = 0.015, kappa = 2, theta = 0.06,
+                             sigma = 0.6, rho = -0.7, v0 = 0.03, mixingFactor = 0.5)
+    quotes <- impliedVolQuotes(rep(today() + 7, 3), c(95, 100, 105), 0.2,
+                               referenceDate = today())
+    weekError <- function(params) {
+        model <- HestonSLVFDMModel(today(), today() + 30, 0.2, process, params)
+        abs(repricingReport(model, quotes = quotes, xGrid = 200, vGrid = 50)$error)
+    }
+    expect_lt(max(weekError(HestonSLVFDMParams(vGrid = 101))), 0.1)
+    expect_gt(weekError(HestonSLVFDMParams(vGrid = 101, tMaxStepsPerYear = 1000,
+                                           tStepNumberDecay = 2))[1], 0.25)
 })
 
 test_that("the Monte Carlo calibration's mandatory dates default to the quoted maturities and the first days", {

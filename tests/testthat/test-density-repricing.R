@@ -8,7 +8,8 @@ densityFixture <- local({
         if (is.null(fixture)) {
             process <- HestonProcess(r = 0.02, q = 0.01, kappa = 1.5, theta = 0.04,
                                      sigma = 0.4, rho = -0.7, v0 = 0.04)
-            params <- HestonSLVFDMParams(xGrid = 101, vGrid = 101, tMinStepsPerYear = 30,
+            params <- HestonSLVFDMParams(xGrid = 101, vGrid = 101, tMaxStepsPerYear = 1000,
+                                         tMinStepsPerYear = 30, tStepNumberDecay = 2,
                                          vLowerEps = 1e-5, vUpperEps = 1e-5)
             dates <- today() + c(45, 90)
             model <- HestonSLVFDMModel(today(), today() + 90, 0.2, process,
