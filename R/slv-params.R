@@ -269,3 +269,8 @@ fdmHorizonDefaults <- function(years) {
 # Days from the reference date on which the Monte Carlo calibration steps
 # daily by default.
 mcDailyDays <- 30
+
+# The part of a step later at which the Monte Carlo calibration reads the
+# local volatility by default: each node's leverage from the middle of the
+# step before it (see HestonSLVMCParams(), "The short end").
+mcStepFraction <- 0.5

@@ -9,8 +9,10 @@
 # 182 steps a year, 101 bins, 2^14 paths, the local volatility passed as it
 # is) are timed in the same run, side by side, with the machine's load.
 #
-#     OMP_NUM_THREADS=1 R_LIBS=.lib Rscript bench/slv-index-surface.R [cores] [horizons]
+#     OMP_NUM_THREADS=1 R_LIBS=.lib Rscript bench/slv-index-surface.R [cores] [horizons] [methods]
 #
+# `horizons` in years and `methods` ("FokkerPlanck", "MonteCarlo") separated
+# by commas; by default 1,3,5 and both.
 # Runs up to `cores` (default 4, at most 4) calibrations at a time, each in a
 # forked process with one OpenMP thread.
 source("bench/index-surface.R")
@@ -18,6 +20,7 @@ source("bench/index-surface.R")
 args <- commandArgs(trailingOnly = TRUE)
 cores <- min(4, if (length(args) >= 1) as.integer(args[1]) else 4)
 horizons <- if (length(args) >= 2) as.numeric(strsplit(args[2], ",")[[1]]) else c(1, 3, 5)
+methods <- if (length(args) >= 3) strsplit(args[3], ",")[[1]] else c("FokkerPlanck", "MonteCarlo")
 if (Sys.getenv("OMP_NUM_THREADS") != "1") {
     stop("run with OMP_NUM_THREADS=1: QuantLib's parallel loops on a shared machine ",
          "make the timings meaningless", call. = FALSE)
@@ -28,7 +31,10 @@ spot <- indexSpot
 
 quotes <- indexSurface(today)
 heston <- indexHeston(quotes)
-surface <- localVolFromImpliedVols(today, quotes, hestonProcess = heston)
+# The rich 5-year wing is a butterfly arbitrage at one strike; built anyway,
+# as a market's surface would be.
+surface <- suppressWarnings(localVolFromImpliedVols(today, quotes, hestonProcess = heston,
+                                                    allowArbitrage = TRUE))
 
 # The defaults before: every slot given, the local volatility as it is.
 previousFDMParams <- function() {
@@ -97,7 +103,7 @@ run <- function(job) {
 }
 
 jobs <- do.call(c, lapply(horizons, function(horizon) do.call(c, lapply(mixings, function(mixing)
-    do.call(c, lapply(names(calibrations), function(method) lapply(c("current", "previous"),
+    do.call(c, lapply(intersect(names(calibrations), methods), function(method) lapply(c("current", "previous"),
         function(defaults) list(method = method, defaults = defaults, horizon = horizon,
                                 mixing = mixing))))))))
 # The longest first, so that the workers finish together.
