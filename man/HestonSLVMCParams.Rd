@@ -75,7 +75,7 @@ the time) left the whole-step reading at 1.2. Over 3 years
 (\code{bench/slv-index-surface.R}, every quote) the defaults give at worst
 0.18 under 1 month and 0.040 mean, 0.33 max from 1 month on (a put at
 half the spot that the same repricing misses by 0.33 under the local
-volatility alone; every other quote within 0.12), in 1.1 to 2.2 times
+volatility alone; every other quote within 0.19), in 1.1 to 2.2 times
 the former defaults' time.
 \code{mandatoryDates = as.Date(character())} takes none.
 }
