@@ -1,7 +1,7 @@
 # What the R constructors of the calibrated models hand the library besides
 # what the user gave: the settings a user left to be chosen by horizon, the
 # local volatility capped where the user asks, and, for the Monte Carlo
-# calibration, the local volatility read one time step later.
+# calibration, the local volatility read part of a time step later.
 
 # Called once by each R constructor of a calibrated model, in its frame
 # `env`, after the dates are checked: replaces `params` and `localVol` there
@@ -29,7 +29,7 @@ prepareCalibration <- function(name, env) {
         steps <- params@timeStepsPerYear
         if (horizon > 0 && hasKind(steps, "count") && steps >= 1) {
             localVol <- stepAheadLocalVol(localVol, monteCarloCalibrationTimes(
-                env$referenceDate, env$endDate, params))
+                env$referenceDate, env$endDate, params), mcStepFraction)
         }
     }
     assign("params", params, envir = env)
@@ -69,15 +69,17 @@ monteCarloCalibrationTimes <- function(referenceDate, endDate, params) {
           params@timeStepsPerYear, dates, PACKAGE = "Skarvel")
 }
 
-# f(t, s) read one step of the grid `times` later: at t in [t_i, t_(i+1)) the
-# value at t + t_(i+1) - t_i (the first and last steps before and after the
-# grid). The library builds the native surface of the same numbers.
-stepAheadLocalVol <- function(f, times) {
+# f(t, s) read `fraction` of a step of the grid `times` later: at t in
+# [t_i, t_(i+1)) the value at t + fraction (t_(i+1) - t_i) (the first and
+# last steps before and after the grid). The library builds the native
+# surface of the same numbers.
+stepAheadLocalVol <- function(f, times, fraction = 1) {
     steps <- diff(times)
     withSkarvelData(function(t, s) {
         i <- findInterval(t, times)
-        f(t + steps[pmin(pmax(i, 1), length(steps))], s)
-    }, "stepAheadSurface", surface = f, times = as.numeric(times))
+        f(t + fraction * steps[pmin(pmax(i, 1), length(steps))], s)
+    }, "stepAheadSurface", surface = f, times = as.numeric(times),
+    fraction = as.numeric(fraction))
 }
 
 # The smaller of f(t, s) and `cap`.
@@ -101,10 +103,18 @@ localVolAdjustments <- function(f) {
     while (skarvelDataKind(f) %in% c("cappedSurface", "stepAheadSurface")) {
         data <- attr(f, "skarvelData")
         words <- c(words, if (data$kind == "cappedSurface")
-            sprintf("capped at %s", format(data$cap)) else "read one time step later")
+            sprintf("capped at %s", format(data$cap)) else stepAheadWords(data$fraction))
         f <- data$surface
     }
     paste(rev(words), collapse = ", ")
+}
+
+# How much later a step-ahead surface reads (surfaces saved before the
+# fraction existed read a whole step later).
+stepAheadWords <- function(fraction) {
+    if (is.null(fraction) || fraction == 1) return("read one time step later")
+    if (fraction == 0.5) return("read half a time step later")
+    sprintf("read %s of a time step later", format(fraction))
 }
 
 # Values of f at the pairs (t, s): one vectorised call where f allows it,

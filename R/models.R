@@ -166,9 +166,14 @@ HestonSLVFDMModel <- function(referenceDate, endDate, localVol, hestonProcess, p
 #'   leverage of each node of its time grid from the local volatility at the
 #'   node before: one step late, which shows as a bias of the short quotes'
 #'   repricing, all strikes the same way. This function hands it the local
-#'   volatility read one step of its own grid later, so that each node gets
-#'   its own; the module's class `skarvelModule()$HestonSLVMCModel` hands it
-#'   on as it is, as QuantLib run natively does.
+#'   volatility read half a step of its own grid later, so that each node's
+#'   leverage comes from the local volatility in the middle of the step
+#'   before it: measured on a steep index smile, this reprices the wings of
+#'   the first weeks several times closer than the node's own local
+#'   volatility (a whole step later), which leaves both wings of the first
+#'   week low (see [HestonSLVMCParams()], "The short end"). The module's
+#'   class `skarvelModule()$HestonSLVMCModel` hands the local volatility on
+#'   as it is, as QuantLib run natively does.
 #' @return A model object of class c("HestonSLVMCModel",
 #'   "calibratedSLVModel", "skarvelModel"), with `model$leverageFunction`.
 #' @seealso [HestonSLVFDMModel()], [HestonLocalVolSurface()]

@@ -150,41 +150,52 @@ HestonSLVFDMParams <- function(greensAlgorithm = "Gaussian",
 #'
 #' Creates a [HestonSLVMCParams-class] object: the simulation settings with
 #' which a Heston SLV model calibrates its leverage function from simulated
-#' paths binned by spot level. The defaults (Sobol numbers, 182 steps a
-#' year, 101 bins, 2^14 paths) were chosen by measurement, on one core, as for
-#' [HestonSLVFDMParams()] (`bench/calibration-defaults.R`): calibrated to the
-#' local volatility of its own Heston model, the leverage is within 0.03 of 1
-#' around the money, in about 3 s over 90 days and 9 s over a year. More paths or
-#' bins did not reduce that error in the measurement (2^15 paths and 201 bins:
-#' 0.029 and 0.059, in 6 s and 20 s); 52 steps a year take a quarter of the
-#' time for an error of 0.036 and 0.045. The Monte Carlo calibration stays
-#' stable where Feller's condition fails: 0.08 for the benchmark model of
+#' paths binned by spot level. The defaults are Sobol numbers, 182 steps a
+#' year, 201 bins (QuantLib's own default), 2^14 paths and, through
+#' [HestonSLVMCModel()], mandatory dates at the quoted maturities and on each
+#' of the first 30 days. Calibrated to the local volatility of its own Heston
+#' model (`bench/calibration-defaults.R`, on one core, with 101 bins), the
+#' leverage is within 0.03 of 1 around the money, in about 3 s over 90 days
+#' and 9 s over a year; 2^15 paths gave 0.029 in 6 s, 52 steps a year a
+#' quarter of the time for 0.036. The Monte Carlo calibration stays stable
+#' where Feller's condition fails: 0.08 for the benchmark model of
 #' [HestonProcess()] over 90 days.
 #'
-#' @section The short end: [HestonSLVMCModel()] hands the calibration the
-#'   local volatility one step of its time grid later (QuantLib's calibration
-#'   reads it one step late), and by default ("mandatoryDates" `NULL`) adds
-#'   to the grid the quoted maturities of the local volatility (of
-#'   [localVolFromImpliedVols()]'s Andreasen-Huge surface) and every day of
-#'   the first 30, up to the end date. Measured on the steep index-like
-#'   surface of `bench/index-surface.R` over 1 year, two Heston processes at
-#'   mixing factors 0.25, 0.5 and 0.75 (`bench/slv-mc-defaults.R`, every
-#'   quote under 1 month, every second one from 1 month on, on a loaded
-#'   machine), worst case in vol points:
+#' @section The short end: QuantLib's calibration sets the leverage of each
+#'   node of its time grid from the local volatility at the node before.
+#'   [HestonSLVMCModel()] hands it the local volatility read half a step of
+#'   the grid later, so that each node's leverage comes from the local
+#'   volatility in the middle of the step before it, and by default
+#'   ("mandatoryDates" `NULL`) adds to the grid the quoted maturities of the
+#'   local volatility (of [localVolFromImpliedVols()]'s Andreasen-Huge
+#'   surface) and every day of the first 30, up to the end date. Measured on
+#'   the steep index-like surface of `bench/index-surface.R` over 1 year, two
+#'   Heston processes at mixing factors 0.25, 0.5 and 0.75
+#'   (`bench/slv-mc-defaults.R`, every quote under 1 month, every second one
+#'   from 1 month on, on a loaded machine), worst case in vol points, time
+#'   against the former defaults (first row):
 #'
 #'   | settings | under 1 month: max | from 1 month: mean, max | time |
 #'   |---|---|---|---|
-#'   | former: 182 steps a year, as QuantLib reads it | 6.0 | 0.52, 1.41 | 1 |
-#'   | 182 steps, read one step later | 2.1 | 0.11, 0.65 | 1.0 |
-#'   | the same and the mandatory dates (default) | 1.2 | 0.074, 0.33 | 1.1 |
-#'   | 365 steps, one step later, the dates | 1.2 | 0.078, 0.35 | 2.4 |
+#'   | former: as QuantLib reads it, no mandatory dates, 101 bins | 6.0 | 0.52, 1.41 | 1 |
+#'   | a whole step later, the dates, 101 bins | 1.2 | 0.074, 0.33 | 1.2 |
+#'   | three quarters of a step later, the dates, 101 bins | 0.57 | 0.062, 0.23 | 1.1 |
+#'   | half a step later, the dates, 101 bins | 0.31 | 0.043, 0.16 | 1.2 |
+#'   | the same, 2^15 paths | 0.30 | 0.058, 0.20 | 1.9 |
+#'   | half a step later, the dates, 201 bins (default) | 0.23 | 0.050, 0.18 | 1.1 |
 #'
-#'   The former bias was the same sign at every strike and decayed like
-#'   1/T; the daily steps cost little (about 30 steps more in all), 365
-#'   steps a year (QuantLib's own default) double the time and gain
-#'   nothing once the first month steps daily; 201 bins or 2^16 paths
-#'   (4 times the time) left the same 1.2 under 1 month and 0.06 to 0.07 mean
-#'   from 1 month on. `mandatoryDates = as.Date(character())` takes none.
+#'   Read a whole step later, the leverage prices both wings of the first
+#'   week low (-1.2 vol points at 93% of the spot and -0.7 at 104%), read
+#'   as QuantLib reads it 2 vol points high at every strike. With half a
+#'   step, 201 bins lower the worst error under 1 month from 0.31 to 0.23
+#'   where 2^15 paths (twice the time) do not; 365 steps a year (2.4 times
+#'   the time) left the whole-step reading at 1.2. Over 3 years
+#'   (`bench/slv-index-surface.R`, every quote) the defaults give at worst
+#'   0.18 under 1 month and 0.040 mean, 0.33 max from 1 month on (a put at
+#'   half the spot that the same repricing misses by 0.33 under the local
+#'   volatility alone; every other quote within 0.19), in 1.1 to 2.2 times
+#'   the former defaults' time.
+#'   `mandatoryDates = as.Date(character())` takes none.
 #'
 #' @param qmc `TRUE` for Sobol quasi-random numbers, `FALSE` for
 #'   Mersenne-Twister pseudo-random numbers (both with a fixed seed).
@@ -199,7 +210,7 @@ HestonSLVFDMParams <- function(greensAlgorithm = "Gaussian",
 #' @examples
 #' HestonSLVMCParams()
 #' HestonSLVMCParams(qmc = FALSE, calibrationPaths = 2^16)
-HestonSLVMCParams <- function(qmc = TRUE, timeStepsPerYear = 182, nBins = 101,
+HestonSLVMCParams <- function(qmc = TRUE, timeStepsPerYear = 182, nBins = 201,
                               calibrationPaths = 2^14, mandatoryDates = NULL) {
     mandatoryDates <- if (is.null(mandatoryDates)) as.Date(NA) else
         if (length(mandatoryDates) == 0) as.Date(character()) else
@@ -294,3 +305,8 @@ fdmHorizonDefaults <- function(years) {
 # Days from the reference date on which the Monte Carlo calibration steps
 # daily by default.
 mcDailyDays <- 30
+
+# The part of a step later at which the Monte Carlo calibration reads the
+# local volatility by default: each node's leverage from the middle of the
+# step before it (see HestonSLVMCParams(), "The short end").
+mcStepFraction <- 0.5

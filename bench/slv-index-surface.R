@@ -12,9 +12,10 @@
 #     OMP_NUM_THREADS=1 R_LIBS=.lib Rscript bench/slv-index-surface.R [cores] [horizons] \
 #         [methods] [calibrationType]
 #
+# `horizons` in years and `methods` ("FokkerPlanck", "MonteCarlo") separated
+# by commas; by default 1,3,5 and both.
 # Runs up to `cores` (default 4, at most 4) calibrations at a time, each in a
-# forked process with one OpenMP thread; `methods` FokkerPlanck, MonteCarlo
-# or both (default, comma-separated); `calibrationType` of the Andreasen-Huge
+# forked process with one OpenMP thread; `calibrationType` of the Andreasen-Huge
 # local volatility ("Call", the package's default, or "Put", whose local
 # volatility reprices the deep out-of-the-money puts of the long maturities:
 # bench/local-vol-repricing.R).
@@ -35,9 +36,11 @@ spot <- indexSpot
 
 quotes <- indexSurface(today)
 heston <- indexHeston(quotes)
-# The 5-year wing quotes hold a butterfly arbitrage (bench/index-surface.R).
-surface <- localVolFromImpliedVols(today, quotes, hestonProcess = heston,
-                                   calibrationType = calibrationType, allowArbitrage = TRUE)
+# The rich 5-year wing is a butterfly arbitrage at one strike; built anyway,
+# as a market's surface would be.
+surface <- suppressWarnings(localVolFromImpliedVols(today, quotes, hestonProcess = heston,
+                                                    calibrationType = calibrationType,
+                                                    allowArbitrage = TRUE))
 
 # The defaults before: every slot given, the local volatility as it is.
 previousFDMParams <- function() {
@@ -106,7 +109,7 @@ run <- function(job) {
 }
 
 jobs <- do.call(c, lapply(horizons, function(horizon) do.call(c, lapply(mixings, function(mixing)
-    do.call(c, lapply(names(calibrations), function(method) lapply(c("current", "previous"),
+    do.call(c, lapply(intersect(names(calibrations), methods), function(method) lapply(c("current", "previous"),
         function(defaults) list(method = method, defaults = defaults, horizon = horizon,
                                 mixing = mixing))))))))
 # The longest first, so that the workers finish together.

@@ -5,9 +5,11 @@
 # (repricingReport()'s defaults) of every quote under 1 month and every
 # second one from 1 month up to the horizon. "previous" is the module's
 # class at the former defaults (the local volatility as it is, 182 steps a
-# year, no mandatory dates); the others go through HestonSLVMCModel(), which
-# hands on the local volatility one step later. The measurements behind the
-# defaults of HestonSLVMCParams().
+# year, no mandatory dates); "default" is HestonSLVMCModel() with
+# HestonSLVMCParams(); the others hand the module's class the local
+# volatility read `fraction` of a step later, as HestonSLVMCModel() does
+# with its own fraction. The measurements behind the defaults of
+# HestonSLVMCParams().
 #
 #     OMP_NUM_THREADS=1 R_LIBS=.lib Rscript bench/slv-mc-defaults.R [horizon] [cores] \
 #         [candidates] [Heston sets]
@@ -18,7 +20,8 @@ horizon <- if (length(args) >= 1) as.numeric(args[1]) else 1
 cores <- min(4, if (length(args) >= 2) as.integer(args[2]) else 4)
 today <- Sys.Date()
 quotes <- indexSurface(today)
-surface <- localVolFromImpliedVols(today, quotes, hestonProcess = indexHeston(quotes))
+surface <- suppressWarnings(localVolFromImpliedVols(today, quotes, hestonProcess = indexHeston(quotes),
+                                                    allowArbitrage = TRUE))
 end <- today + round(365 * horizon)
 short <- quotes[quotes$maturity < today + 30, ]
 long <- quotes[quotes$maturity <= end & quotes$maturity >= today + 30, ]
@@ -30,16 +33,21 @@ hestonSets <- list(
     steep = c(kappa = 1.2, theta = 0.05, sigma = 0.66, rho = -0.75, v0 = 0.03))
 
 none <- as.Date(character())
+# dates NULL: the quoted maturities and the first 30 days.
 candidates <- list(
-    previous = list(steps = 182, bins = 101, dates = none, shifted = FALSE),
-    shifted182 = list(steps = 182, bins = 101, dates = none, shifted = TRUE),
-    shifted182dates = list(steps = 182, bins = 101, dates = NULL, shifted = TRUE),
-    shifted365 = list(steps = 365, bins = 101, dates = none, shifted = TRUE),
-    shifted365dates = list(steps = 365, bins = 101, dates = NULL, shifted = TRUE),
-    shifted365dates201 = list(steps = 365, bins = 201, dates = NULL, shifted = TRUE),
-    shifted182dates201 = list(steps = 182, bins = 201, dates = NULL, shifted = TRUE),
-    shifted182dates2p16 = list(steps = 182, bins = 101, dates = NULL, shifted = TRUE,
-                               paths = 2^16))
+    previous = list(steps = 182, bins = 101, dates = none, fraction = 0),
+    default = list(constructor = TRUE),
+    shifted182 = list(steps = 182, bins = 101, dates = none, fraction = 1),
+    shifted182dates = list(steps = 182, bins = 101, dates = NULL, fraction = 1),
+    shifted365dates = list(steps = 365, bins = 101, dates = NULL, fraction = 1),
+    quarter182dates = list(steps = 182, bins = 101, dates = NULL, fraction = 0.25),
+    half182dates = list(steps = 182, bins = 101, dates = NULL, fraction = 0.5),
+    threeQuarters182dates = list(steps = 182, bins = 101, dates = NULL, fraction = 0.75),
+    half182dates2p15 = list(steps = 182, bins = 101, dates = NULL, fraction = 0.5,
+                            paths = 2^15),
+    half182dates201 = list(steps = 182, bins = 201, dates = NULL, fraction = 0.5),
+    half182dates2p16 = list(steps = 182, bins = 101, dates = NULL, fraction = 0.5,
+                            paths = 2^16))
 if (length(args) >= 3) candidates <- candidates[strsplit(args[3], ",")[[1]]]
 if (length(args) >= 4) hestonSets <- hestonSets[strsplit(args[4], ",")[[1]]]
 
@@ -49,24 +57,25 @@ run <- function(job) {
                              kappa = h[["kappa"]], theta = h[["theta"]], sigma = h[["sigma"]],
                              rho = h[["rho"]], v0 = h[["v0"]], mixingFactor = job$mixing)
     candidate <- candidates[[job$candidate]]
-    params <- HestonSLVMCParams(timeStepsPerYear = candidate$steps, nBins = candidate$bins,
-                                calibrationPaths = if (is.null(candidate$paths)) 2^14
-                                                   else candidate$paths,
-                                mandatoryDates = candidate$dates)
     started <- proc.time()[["elapsed"]]
-    model <- if (candidate$shifted) {
-        HestonSLVMCModel(today, end, surface$localVol, process, params)
+    model <- if (isTRUE(candidate$constructor)) {
+        HestonSLVMCModel(today, end, surface$localVol, process, HestonSLVMCParams())
     } else {
-        # The module's class hands the local volatility on as it is; kept as
-        # the R constructor keeps its models, so that it reprices as they do.
-        params <- new("HestonSLVMCParams", qmc = TRUE, timeStepsPerYear = candidate$steps,
-                      nBins = candidate$bins, calibrationPaths = 2^14)
-        Skarvel:::skarvelModel(new(skarvelModule()$HestonSLVMCModel, today, end,
-                                surface$localVol, process, params),
+        params <- HestonSLVMCParams(timeStepsPerYear = candidate$steps, nBins = candidate$bins,
+                                    calibrationPaths = if (is.null(candidate$paths)) 2^14
+                                                       else candidate$paths,
+                                    mandatoryDates = candidate$dates)
+        params <- Skarvel:::withMandatoryDates(params, today, end, surface$localVol)
+        localVol <- if (candidate$fraction == 0) surface$localVol else
+            Skarvel:::stepAheadLocalVol(surface$localVol, Skarvel:::monteCarloCalibrationTimes(
+                today, end, params), candidate$fraction)
+        # The module's class, kept as the R constructor keeps its models, so
+        # that it reprices as they do.
+        Skarvel:::skarvelModel(new(skarvelModule()$HestonSLVMCModel, today, end, localVol,
+                                   process, params),
                                "HestonSLVMCModel",
-                               list(referenceDate = today, endDate = end,
-                                    localVol = surface$localVol, hestonProcess = process,
-                                    params = params))
+                               list(referenceDate = today, endDate = end, localVol = localVol,
+                                    hestonProcess = process, params = params))
     }
     ok <- is.finite(suppressWarnings(model$leverageFunction(horizon / 2, indexSpot)))
     seconds <- proc.time()[["elapsed"]] - started

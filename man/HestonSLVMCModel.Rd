@@ -63,9 +63,14 @@ calibration gone wrong are as for \code{\link[=HestonSLVFDMModel]{HestonSLVFDMMo
 leverage of each node of its time grid from the local volatility at the
 node before: one step late, which shows as a bias of the short quotes'
 repricing, all strikes the same way. This function hands it the local
-volatility read one step of its own grid later, so that each node gets
-its own; the module's class \code{skarvelModule()$HestonSLVMCModel} hands it
-on as it is, as QuantLib run natively does.
+volatility read half a step of its own grid later, so that each node's
+leverage comes from the local volatility in the middle of the step
+before it: measured on a steep index smile, this reprices the wings of
+the first weeks several times closer than the node's own local
+volatility (a whole step later), which leaves both wings of the first
+week low (see \code{\link[=HestonSLVMCParams]{HestonSLVMCParams()}}, "The short end"). The module's
+class \code{skarvelModule()$HestonSLVMCModel} hands the local volatility on
+as it is, as QuantLib run natively does.
 }
 
 \examples{

@@ -7,7 +7,7 @@
 HestonSLVMCParams(
   qmc = TRUE,
   timeStepsPerYear = 182,
-  nBins = 101,
+  nBins = 201,
   calibrationPaths = 2^14,
   mandatoryDates = NULL
 )
@@ -31,42 +31,53 @@ A valid \linkS4class{HestonSLVMCParams} object.
 \description{
 Creates a \linkS4class{HestonSLVMCParams} object: the simulation settings with
 which a Heston SLV model calibrates its leverage function from simulated
-paths binned by spot level. The defaults (Sobol numbers, 182 steps a
-year, 101 bins, 2^14 paths) were chosen by measurement, on one core, as for
-\code{\link[=HestonSLVFDMParams]{HestonSLVFDMParams()}} (\code{bench/calibration-defaults.R}): calibrated to the
-local volatility of its own Heston model, the leverage is within 0.03 of 1
-around the money, in about 3 s over 90 days and 9 s over a year. More paths or
-bins did not reduce that error in the measurement (2^15 paths and 201 bins:
-0.029 and 0.059, in 6 s and 20 s); 52 steps a year take a quarter of the
-time for an error of 0.036 and 0.045. The Monte Carlo calibration stays
-stable where Feller's condition fails: 0.08 for the benchmark model of
+paths binned by spot level. The defaults are Sobol numbers, 182 steps a
+year, 201 bins (QuantLib's own default), 2^14 paths and, through
+\code{\link[=HestonSLVMCModel]{HestonSLVMCModel()}}, mandatory dates at the quoted maturities and on each
+of the first 30 days. Calibrated to the local volatility of its own Heston
+model (\code{bench/calibration-defaults.R}, on one core, with 101 bins), the
+leverage is within 0.03 of 1 around the money, in about 3 s over 90 days
+and 9 s over a year; 2^15 paths gave 0.029 in 6 s, 52 steps a year a
+quarter of the time for 0.036. The Monte Carlo calibration stays stable
+where Feller's condition fails: 0.08 for the benchmark model of
 \code{\link[=HestonProcess]{HestonProcess()}} over 90 days.
 }
 \section{The short end}{
- \code{\link[=HestonSLVMCModel]{HestonSLVMCModel()}} hands the calibration the
-local volatility one step of its time grid later (QuantLib's calibration
-reads it one step late), and by default ("mandatoryDates" \code{NULL}) adds
-to the grid the quoted maturities of the local volatility (of
-\code{\link[=localVolFromImpliedVols]{localVolFromImpliedVols()}}'s Andreasen-Huge surface) and every day of
-the first 30, up to the end date. Measured on the steep index-like
-surface of \code{bench/index-surface.R} over 1 year, two Heston processes at
-mixing factors 0.25, 0.5 and 0.75 (\code{bench/slv-mc-defaults.R}, every
-quote under 1 month, every second one from 1 month on, on a loaded
-machine), worst case in vol points:\tabular{llll}{
+ QuantLib's calibration sets the leverage of each
+node of its time grid from the local volatility at the node before.
+\code{\link[=HestonSLVMCModel]{HestonSLVMCModel()}} hands it the local volatility read half a step of
+the grid later, so that each node's leverage comes from the local
+volatility in the middle of the step before it, and by default
+("mandatoryDates" \code{NULL}) adds to the grid the quoted maturities of the
+local volatility (of \code{\link[=localVolFromImpliedVols]{localVolFromImpliedVols()}}'s Andreasen-Huge
+surface) and every day of the first 30, up to the end date. Measured on
+the steep index-like surface of \code{bench/index-surface.R} over 1 year, two
+Heston processes at mixing factors 0.25, 0.5 and 0.75
+(\code{bench/slv-mc-defaults.R}, every quote under 1 month, every second one
+from 1 month on, on a loaded machine), worst case in vol points, time
+against the former defaults (first row):\tabular{llll}{
    settings \tab under 1 month: max \tab from 1 month: mean, max \tab time \cr
-   former: 182 steps a year, as QuantLib reads it \tab 6.0 \tab 0.52, 1.41 \tab 1 \cr
-   182 steps, read one step later \tab 2.1 \tab 0.11, 0.65 \tab 1.0 \cr
-   the same and the mandatory dates (default) \tab 1.2 \tab 0.074, 0.33 \tab 1.1 \cr
-   365 steps, one step later, the dates \tab 1.2 \tab 0.078, 0.35 \tab 2.4 \cr
+   former: as QuantLib reads it, no mandatory dates, 101 bins \tab 6.0 \tab 0.52, 1.41 \tab 1 \cr
+   a whole step later, the dates, 101 bins \tab 1.2 \tab 0.074, 0.33 \tab 1.2 \cr
+   three quarters of a step later, the dates, 101 bins \tab 0.57 \tab 0.062, 0.23 \tab 1.1 \cr
+   half a step later, the dates, 101 bins \tab 0.31 \tab 0.043, 0.16 \tab 1.2 \cr
+   the same, 2^15 paths \tab 0.30 \tab 0.058, 0.20 \tab 1.9 \cr
+   half a step later, the dates, 201 bins (default) \tab 0.23 \tab 0.050, 0.18 \tab 1.1 \cr
 }
 
 
-The former bias was the same sign at every strike and decayed like
-1/T; the daily steps cost little (about 30 steps more in all), 365
-steps a year (QuantLib's own default) double the time and gain
-nothing once the first month steps daily; 201 bins or 2^16 paths
-(4 times the time) left the same 1.2 under 1 month and 0.06 to 0.07 mean
-from 1 month on. \code{mandatoryDates = as.Date(character())} takes none.
+Read a whole step later, the leverage prices both wings of the first
+week low (-1.2 vol points at 93\% of the spot and -0.7 at 104\%), read
+as QuantLib reads it 2 vol points high at every strike. With half a
+step, 201 bins lower the worst error under 1 month from 0.31 to 0.23
+where 2^15 paths (twice the time) do not; 365 steps a year (2.4 times
+the time) left the whole-step reading at 1.2. Over 3 years
+(\code{bench/slv-index-surface.R}, every quote) the defaults give at worst
+0.18 under 1 month and 0.040 mean, 0.33 max from 1 month on (a put at
+half the spot that the same repricing misses by 0.33 under the local
+volatility alone; every other quote within 0.19), in 1.1 to 2.2 times
+the former defaults' time.
+\code{mandatoryDates = as.Date(character())} takes none.
 }
 
 \examples{

@@ -247,19 +247,25 @@ namespace skarvel {
             return ext::make_shared<CappedLocalVolSurface>(std::move(surface), cap);
         }
 
-        // A surface read one step later: "surface", a function, and "times",
-        // the increasing nodes of the time grid (two or more).
+        // A surface read part of a step later: "surface", a function,
+        // "times", the increasing nodes of the time grid (two or more), and
+        // "fraction" of a step in (0, 1] (absent in data saved before it
+        // existed: a whole step).
         ext::shared_ptr<QuantLib::LocalVolTermStructure>
         stepAheadSurface(const QuantLib::Date& referenceDate, const DataInput& data,
                          const std::string& role) {
             std::vector<double> times;
             if (!data.nodes("times", times, 2))
                 return {};
+            double fraction = 1.0;
+            if (data.element("fraction") != R_NilValue &&
+                (!data.number("fraction", fraction) || !(fraction > 0.0 && fraction <= 1.0)))
+                return {};
             auto surface = innerSurface(referenceDate, data, role);
             if (!surface)
                 return {};
             return ext::make_shared<StepAheadLocalVolSurface>(std::move(surface),
-                                                              std::move(times));
+                                                              std::move(times), fraction);
         }
 
         const Kind<QuantLib::YieldTermStructure> curveKinds[] = {

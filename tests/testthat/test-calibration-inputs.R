@@ -1,6 +1,6 @@
 # What the R constructors of the calibrated models hand the library: the
 # settings chosen by horizon, the capped local volatility and, for Monte
-# Carlo, the local volatility read one step of the calibration's grid later.
+# Carlo, the local volatility read half a step of the calibration's grid later.
 
 # A process with almost no vol of variance: the leverage is the local
 # volatility over 0.2.
@@ -9,9 +9,10 @@ quietProcess <- function() {
                   rho = 0, v0 = 0.04)
 }
 
-test_that("the Monte Carlo calibration sets each node's leverage from that node's local volatility", {
-    # 0.2 until day 10, 0.4 after: the leverage goes from 1 to 2 at the first
-    # node past day 10, one node later through the module's class.
+test_that("the Monte Carlo calibration sets each node's leverage from the local volatility in the middle of the step before it", {
+    # 0.2 until day 10, 0.4 after: through the R constructor the leverage of
+    # each node is the local volatility in the middle of the step before it
+    # over 0.2; through the module's class, that of the node before.
     jump <- 10 / 365
     localVol <- function(t, s) if (t < jump) 0.2 else 0.4
     params <- HestonSLVMCParams(timeStepsPerYear = 52, nBins = 5, calibrationPaths = 256,
@@ -24,7 +25,9 @@ test_that("the Monte Carlo calibration sets each node's leverage from that node'
     expect_identical(grid$times, Skarvel:::monteCarloCalibrationTimes(
         today(), today() + 40, model[["inputs"]]$params))
     atSpot <- grid$values[ceiling(nrow(grid$values) / 2), ]
-    expect_equal(atSpot, ifelse(grid$times < jump, 1, 2), tolerance = 1e-3)
+    n <- length(grid$times)
+    middles <- c(grid$times[2] / 2, (grid$times[-n] + grid$times[-1]) / 2)
+    expect_equal(atSpot, ifelse(middles < jump, 1, 2), tolerance = 1e-3)
     native <- new(skarvelModule()$HestonSLVMCModel, today(), today() + 40, localVol,
                   quietProcess(), params)
     native$leverageFunction(0, 100)
@@ -32,7 +35,34 @@ test_that("the Monte Carlo calibration sets each node's leverage from that node'
                      get(".pointer", envir = as.environment(native)), "HestonSLVMCModel",
                      PACKAGE = "Skarvel")$values
     expect_equal(lagging[ceiling(nrow(lagging) / 2), ],
-                 ifelse(c(-1, grid$times[-length(grid$times)]) < jump, 1, 2), tolerance = 1e-3)
+                 ifelse(c(-1, grid$times[-n]) < jump, 1, 2), tolerance = 1e-3)
+})
+
+test_that("the Monte Carlo leverage reprices the wings of a steep one-week smile", {
+    # The Andreasen-Huge local volatility of a steep smile moves fast over
+    # the first days; read a whole step later, the calibrated leverage
+    # prices both wings of the week low.
+    quotes <- hestonImpliedVolQuotes(today(), today() + c(7, 14, 30),
+                                     list(seq(92, 106, by = 2), seq(90, 108, by = 3),
+                                          seq(86, 110, by = 4)), steepProcess())
+    localVol <- localVolFromImpliedVols(today(), quotes, hestonProcess = steepProcess())$localVol
+    week <- quotes[quotes$maturity == today() + 7, ]
+    weekErrors <- function(model) {
+        abs(repricingReport(model, quotes = week, xGrid = 200, vGrid = 50)$error)
+    }
+    model <- HestonSLVMCModel(today(), today() + 30, localVol, steepProcess(0.5),
+                              HestonSLVMCParams())
+    expect_lt(max(weekErrors(model)), 0.5)
+    expect_lt(mean(weekErrors(model)), 0.25)
+    params <- model[["inputs"]]$params
+    wholeStep <- Skarvel:::stepAheadLocalVol(localVol, Skarvel:::monteCarloCalibrationTimes(
+        today(), today() + 30, params))
+    lateModel <- Skarvel:::skarvelModel(
+        new(skarvelModule()$HestonSLVMCModel, today(), today() + 30, wholeStep,
+            steepProcess(0.5), params), "HestonSLVMCModel",
+        list(referenceDate = today(), endDate = today() + 30, localVol = wholeStep,
+             hestonProcess = steepProcess(0.5), params = params))
+    expect_gt(max(weekErrors(lateModel)), 0.5)
 })
 
 test_that("capped and step-ahead local volatilities calibrate natively as their functions called back", {
@@ -41,10 +71,15 @@ test_that("capped and step-ahead local volatilities calibrate natively as their 
     times <- c(0, 0.01, 0.03, 0.06, 0.1)
     adjusted <- list(capped = Skarvel:::cappedLocalVol(base, 0.25),
                      stepAhead = Skarvel:::stepAheadLocalVol(base, times),
+                     halfStep = Skarvel:::stepAheadLocalVol(base, times, 0.5),
+                     savedWithoutFraction = Skarvel:::stepAheadLocalVol(base, times),
                      both = Skarvel:::stepAheadLocalVol(Skarvel:::cappedLocalVol(base, 0.25),
                                                         times))
     expect_equal(adjusted$capped(0.02, c(80, 100)), c(0.25, 0.2))
     expect_equal(adjusted$stepAhead(c(0, 0.02, 0.2), 100), base(c(0.01, 0.04, 0.24), 100))
+    expect_equal(adjusted$halfStep(c(0, 0.02, 0.2), 100), base(c(0.005, 0.03, 0.22), 100))
+    # Data saved before the fraction existed reads a whole step later.
+    attr(adjusted$savedWithoutFraction, "skarvelData")$fraction <- NULL
     for (kind in names(adjusted)) {
         f <- adjusted[[kind]]
         calibrate <- function(localVol) {
@@ -68,7 +103,7 @@ test_that("a local volatility cap bites where the surface exceeds it, with a war
                "it reaches 3 at"))
     expect_warning(model$leverageFunction(0.06, 85), NA)
     expect_lt(max(Skarvel:::calibratedLeverageGrid(model)$values), 0.5 / 0.2 * 1.5)
-    expect_output(print(model), "capped at 0.5, read one time step later")
+    expect_output(print(model), "capped at 0.5, read half a time step later")
     expect_error(HestonSLVMCModel(today(), today() + 30, spiking, fellerProcess(), mcParams(),
                                   localVolCap = -1),
                  "localVolCap must be a single positive number, or NULL for none")
@@ -149,11 +184,11 @@ test_that("the Monte Carlo calibration's mandatory dates default to the quoted m
     expect_error(HestonSLVMCParams(mandatoryDates = c(today(), NA)), "mandatoryDates")
     expect_length(HestonSLVMCParams(mandatoryDates = as.Date(character()))@mandatoryDates, 0)
     # Settings made without the slot keep an empty list through the module;
-    # settings saved before the slot existed calibrate one step later too.
+    # settings saved before the slot existed calibrate half a step later too.
     expect_length(mcParams()@mandatoryDates, 0)
     saved <- mcParams(calibrationPaths = 256, nBins = 11)
     attr(saved, "mandatoryDates") <- NULL
     model <- HestonSLVMCModel(today(), today() + 30, 0.2, fellerProcess(), saved)
     expect_true(is.finite(model$leverageFunction(0.01, 100)))
-    expect_output(print(model), "read one time step later.*0 mandatory dates")
+    expect_output(print(model), "read half a time step later.*0 mandatory dates")
 })
