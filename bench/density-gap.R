@@ -74,14 +74,18 @@ if ("heston" %in% cases) {
 if ("flat" %in% cases) {
     quotes <- impliedVolQuotes(rep(today + c(30, 91, 182, 365), each = 3),
                                rep(c(85, 100, 115), 4), 0.2)
-    for (fp in list(c(101, 201), c(201, 401))) {
+    flatGrids <- list(c(101, 201), c(201, 201), c(401, 201), c(101, 401))
+    for (k in seq_along(flatGrids)) {
+        fp <- flatGrids[[k]]
         params <- keepDensity(HestonSLVFDMParams(xGrid = fp[1], vGrid = fp[2]),
                               unique(quotes$maturity))
         model <- HestonSLVFDMModel(today, today + 365, 0.2, process, params)
         seconds <- system.time(keptDensity(model))[["elapsed"]]
         table <- data.frame(maturity = quotes$maturity, strike = quotes$strike,
                             density = 100 * repricingReport(model, quotes)$modelVol - 20)
-        for (grid in list(reportGrid, fineGrid)) {
+        # The finer pricer on the first grid only: it agrees with the
+        # report's grid to a few thousandths.
+        for (grid in if (k == 1) list(reportGrid, fineGrid) else list(reportGrid)) {
             table[[sprintf("fd%dx%dx%d", grid$xGrid, grid$vGrid, grid$tGridPerYear)]] <-
                 100 * fdVols(model, quotes, grid) - 20
         }
@@ -152,6 +156,18 @@ if ("index" %in% cases) {
                                  gap = 100 * abs(density - fd))
         showTable(aggregate(cbind(abs(densityError), abs(fdError), gap) ~ days, byMaturity,
                             mean))
+        cat("  the largest gaps (errors against the quotes):\n")
+        worst <- order(-byMaturity$gap)[1:4]
+        showTable(data.frame(byMaturity[worst, ], strike = quotes$strike[worst]))
+        # Where the calibrated leverage has values of its own: beyond its
+        # spot grid at a time it is held flat (QuantLib's extrapolation code 0).
+        grid <- Skarvel:::calibratedLeverageGrid(model)
+        early <- findInterval(c(0.01, 0.05, 0.1, 0.25), grid$times)
+        cat(sprintf("  leverage grid: spots %s at t = %s; extrapolation codes %g, %g\n",
+                    paste(sprintf("%.0f-%.0f", sapply(grid$spots[early], min),
+                                  sapply(grid$spots[early], max)), collapse = ", "),
+                    paste(sprintf("%.3f", grid$times[early]), collapse = ", "),
+                    grid$lowerExtrapolation, grid$upperExtrapolation))
     }
 }
 cat(sprintf("load average at the end %.1f\n", loadAverage()))

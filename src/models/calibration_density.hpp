@@ -79,7 +79,7 @@ namespace skarvel {
     //! on a time step, as the end date, too ("need strikes for every time
     //! step"); only ascending dates after the end date pass, and they make
     //! the calibration longer. Bracketed by two time steps, the density
-    //! prices within 0.005 vol points of the density on a time step.
+    //! prices within 0.006 vol points of the density on a time step.
     class DensityKeepingHestonSLVFDMModel : public QuantLib::HestonSLVFDMModel {
       public:
         DensityKeepingHestonSLVFDMModel(
