@@ -26,10 +26,12 @@
 #'
 #' Workers are other R processes, which a calibrated model (an external
 #' pointer into this session) cannot reach. A model given as the leverage
-#' (or its bound method `model$leverageFunction`) is tabulated first, on the
-#' grid `leverageGrid`, into a [leverageTable()]; without a grid it is
-#' refused. A leverage table, an R function (sent to the workers as a
-#' closure) or a number travel as they are. Workers find this
+#' (or its bound method `model$leverageFunction`) is calibrated first and
+#' sent as its calibrated leverage grid, which prices to the same numbers as
+#' the model itself on every plan; with `leverageGrid` it is tabulated on
+#' that grid into a [leverageTable()] instead. A leverage table, an R
+#' function (sent to the workers as a closure) or a number travel as they
+#' are. Workers find this
 #' package through the library paths of this session, which they prepend to
 #' theirs, and run QuantLib on one thread each.
 #'
@@ -42,8 +44,9 @@
 #'   `xGrid`, `vGrid`, `dampingSteps`, `fdmScheme`, `rebate`, ...). Given for
 #'   a pricer that does not take them, they are left out of its call.
 #' @param referenceDate valuation date of the whole book.
-#' @param leverageGrid `list(times = , spots = )`: the grid on which a
-#'   calibrated model given as a leverage is tabulated (see [leverageTable()]).
+#' @param leverageGrid `list(times = , spots = )`: a grid on which to
+#'   tabulate a calibrated model given as a leverage (see [leverageTable()]);
+#'   `NULL` sends the model's own calibrated grid.
 #' @param chunkSize rows priced by one future, dealt out in turn (the first
 #'   chunk takes rows 1, 1 + k, 1 + 2k, ... of a book split into k chunks);
 #'   by default one chunk per worker of the current plan.
@@ -200,10 +203,11 @@ perUnderlying <- function(x, underlyings, argument) {
     x[names]
 }
 
-# A leverage that other R processes can use: a calibrated model (or any
-# object with a leverageFunction method), or a model's leverage or method
-# bound in a variable (which stand for an object of this session), becomes a
-# leverageTable on `grid`; anything else is checked and kept as it is.
+# A leverage that other R processes can use: a calibrated model, or a
+# model's leverage or method bound in a variable (which stand for an object
+# of this session), becomes a leverageTable on `grid`, or without a grid its
+# own calibrated grid; another object with a leverageFunction method needs
+# the grid; anything else is checked and kept as it is.
 portableLeverage <- function(leverage, grid) {
     isModel <- inherits(leverage, c("modelLeverage", "refMethodDef")) ||
         (!is.function(leverage) && !inherits(leverage, "leverageTable") &&
@@ -213,6 +217,10 @@ portableLeverage <- function(leverage, grid) {
         return(leverage)
     }
     if (is.null(grid)) {
+        calibrated <- portableModelLeverage(leverage)
+        if (!is.null(calibrated)) {
+            return(calibrated)
+        }
         stop("a calibrated model cannot be sent to other R processes: give ",
              "leverageGrid = list(times = , spots = ) to tabulate it, or pass ",
              "leverageTable(model, times, spots)", call. = FALSE)

@@ -241,8 +241,43 @@ leverageReader <- function(model) {
         }
         return(bound)
     }
-    data <- c(list(kind = "savedLeverage"), model[["grid"]])
+    savedLeverageReader(model[["grid"]])
+}
+
+# The reader of a calibrated leverage's saved grid at pairs of (t, s) of one
+# length.
+savedLeverageReader <- function(grid) {
+    data <- c(list(kind = "savedLeverage"), grid)
+    rm(grid)
     function(t, s) .Call("Skarvel_savedLeverageValues", data, t, s, PACKAGE = "Skarvel")
+}
+
+# The leverage L(t, s) of a saved grid, which the pricers read natively; its
+# environment holds the grid only, so that it travels light.
+savedLeverageFunction <- function(grid) {
+    reader <- savedLeverageReader(grid)
+    rm(grid)
+    structure(function(t, s) pairwise(reader, t, s), skarvelData = environment(reader)$data)
+}
+
+# The calibrated leverage of `x` (a calibrated model, its leverage function
+# or its bound module method) as plain data that other R processes read: the
+# model's own calibrated grid, which the pricers read natively as they read
+# the model, to the same numbers. It calibrates first. NULL when `x` stands
+# for no calibrated model.
+portableModelLeverage <- function(x) {
+    model <- modelOf(x)
+    if (is.null(model) && is.function(x)) {
+        owner <- environment(x)
+        model <- modelOf(get0("model", envir = owner, inherits = FALSE))
+        if (is.null(model)) model <- modelOf(get0(".self", envir = owner, inherits = FALSE))
+    }
+    if (!inherits(model, "calibratedSLVModel")) {
+        return(NULL)
+    }
+    calibrationOf(model)
+    structure(savedLeverageFunction(model[["grid"]]), skarvelMarket = model[["market"]],
+              skarvelModel = model[["description"]])
 }
 
 # The surface's local volatility, vectorised; the models read it natively.

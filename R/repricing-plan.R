@@ -1,8 +1,9 @@
 # The finite-difference repricing of a report's quotes, over the current
 # `future` plan as books are priced (R/plan-runner.R) when the leverage can
-# travel to other R processes: a function of the package's data or one of
-# the user's own. A calibrated model's leverage or a module object's bound method lives
-# in this session only, and is priced here.
+# travel to other R processes: a function of the package's data (a
+# calibrated model's comes as its calibrated grid) or one of the user's own.
+# A module object's bound method or a surface of a module instance lives in
+# this session only, and is priced here.
 finiteDifferenceVols <- function(pricing, quotes, optionType, grid) {
     n <- nrow(quotes)
     if (n == 0) {
@@ -12,7 +13,8 @@ finiteDifferenceVols <- function(pricing, quotes, optionType, grid) {
                  optionType = optionType, hestonProcess = pricing$hestonProcess,
                  leverage = pricing$leverage, grid = grid)
     travels <- is.function(pricing$leverage) &&
-        !inherits(pricing$leverage, c("modelLeverage", "refMethodDef"))
+        !inherits(pricing$leverage, c("modelLeverage", "refMethodDef")) &&
+        !isLivePointerKind(attr(pricing$leverage, "skarvelData"))
     priced <- if (travels) runOnPlan(chunkIndices(n), "repriceQuoteRows", data, n) else
         repriceQuoteRows(seq_len(n), data, progressr::progressor(steps = n))
     list(vol = vapply(priced, `[[`, numeric(1), "vol"),

@@ -27,9 +27,10 @@
 #'
 #' The finite-difference pricings run over the current `future` plan, as
 #' [priceBook()] runs its rows, when the local volatility or leverage can be
-#' sent to other R processes (a function, such as the local volatility of
-#' [localVolFromImpliedVols()]); a calibrated model's are made in this
-#' session. The report signals its progress through the progressr package,
+#' sent to other R processes: a function, such as the local volatility of
+#' [localVolFromImpliedVols()], or a calibrated model, sent as its calibrated
+#' leverage grid (the same numbers on every plan); a
+#' [HestonLocalVolSurface()]'s are made in this session. The report signals its progress through the progressr package,
 #' one step per quote: under `progressr::with_progress()`, or with a global
 #' handler (`progressr::handlers(global = TRUE)`), a long report shows a
 #' progress bar.
@@ -200,7 +201,7 @@ pricingOf <- function(model, referenceDate, hestonProcess) {
         data <- attr(userLocalVol(inputs$localVol), "skarvelData")
         mixing <- if (.hasSlot(process, "mixingFactor")) process@mixingFactor else 1
         return(list(referenceDate = inputs$referenceDate, hestonProcess = process,
-                    leverage = asLeverageFunction(object), pureLocalVol = FALSE,
+                    leverage = portableModelLeverage(object), pureLocalVol = FALSE,
                     quotes = data$quotes, endDate = inputs$endDate,
                     description = sprintf("%s, mixing factor %s", inputs$class,
                                           format(mixing))))

@@ -30,8 +30,9 @@ a pricer that does not take them, they are left out of its call.}
 
 \item{referenceDate}{valuation date of the whole book.}
 
-\item{leverageGrid}{\code{list(times = , spots = )}: the grid on which a
-calibrated model given as a leverage is tabulated (see \code{\link[=leverageTable]{leverageTable()}}).}
+\item{leverageGrid}{\code{list(times = , spots = )}: a grid on which to
+tabulate a calibrated model given as a leverage (see \code{\link[=leverageTable]{leverageTable()}});
+\code{NULL} sends the model's own calibrated grid.}
 
 \item{chunkSize}{rows priced by one future, dealt out in turn (the first
 chunk takes rows 1, 1 + k, 1 + 2k, ... of a book split into k chunks);
@@ -80,10 +81,12 @@ named by the underlyings.
 
 Workers are other R processes, which a calibrated model (an external
 pointer into this session) cannot reach. A model given as the leverage
-(or its bound method \code{model$leverageFunction}) is tabulated first, on the
-grid \code{leverageGrid}, into a \code{\link[=leverageTable]{leverageTable()}}; without a grid it is
-refused. A leverage table, an R function (sent to the workers as a
-closure) or a number travel as they are. Workers find this
+(or its bound method \code{model$leverageFunction}) is calibrated first and
+sent as its calibrated leverage grid, which prices to the same numbers as
+the model itself on every plan; with \code{leverageGrid} it is tabulated on
+that grid into a \code{\link[=leverageTable]{leverageTable()}} instead. A leverage table, an R
+function (sent to the workers as a closure) or a number travel as they
+are. Workers find this
 package through the library paths of this session, which they prepend to
 theirs, and run QuantLib on one thread each.
 }

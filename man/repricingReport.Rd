@@ -109,9 +109,10 @@ column "pricedBy" says which priced each row.
 
 The finite-difference pricings run over the current \code{future} plan, as
 \code{\link[=priceBook]{priceBook()}} runs its rows, when the local volatility or leverage can be
-sent to other R processes (a function, such as the local volatility of
-\code{\link[=localVolFromImpliedVols]{localVolFromImpliedVols()}}); a calibrated model's are made in this
-session. The report signals its progress through the progressr package,
+sent to other R processes: a function, such as the local volatility of
+\code{\link[=localVolFromImpliedVols]{localVolFromImpliedVols()}}, or a calibrated model, sent as its calibrated
+leverage grid (the same numbers on every plan); a
+\code{\link[=HestonLocalVolSurface]{HestonLocalVolSurface()}}'s are made in this session. The report signals its progress through the progressr package,
 one step per quote: under \code{progressr::with_progress()}, or with a global
 handler (\code{progressr::handlers(global = TRUE)}), a long report shows a
 progress bar.

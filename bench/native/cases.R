@@ -42,6 +42,15 @@ localVolGrid$values <- outer(localVolGrid$times, localVolGrid$spots, function(t,
 mcParams <- HestonSLVMCParams()
 fdmParams <- HestonSLVFDMParams()
 
+# The Fokker-Planck settings the package's model calibrates with over the
+# horizon `horizon` (a name of `terms`): it fills the ones left to the
+# horizon, as the minimum of steps a year.
+fdmParamsOver <- function(horizon) {
+    model <- HestonSLVFDMModel(day, day + terms[[horizon]], 0.2,
+                               processWith(heston$r, heston$q), fdmParams)
+    model[["inputs"]]$params
+}
+
 writeNativeInputs <- function(file) {
     entries <- c(
         list(referenceDate = as.numeric(day) + 25569),
@@ -52,8 +61,11 @@ writeNativeInputs <- function(file) {
              localVolValues = as.numeric(localVolGrid$values)),
         stats::setNames(lapply(slotNames(mcParams), function(s) as.numeric(slot(mcParams, s))),
                         paste0("mc.", slotNames(mcParams))),
-        stats::setNames(lapply(slotNames(fdmParams), function(s) slot(fdmParams, s)),
-                        paste0("fdm.", slotNames(fdmParams))))
+        unlist(lapply(c("shortHorizonDays", "longHorizonDays"), function(horizon) {
+            params <- fdmParamsOver(horizon)
+            stats::setNames(lapply(slotNames(params), function(s) slot(params, s)),
+                            paste0("fdm.", horizon, ".", slotNames(params)))
+        }), recursive = FALSE))
     text <- vapply(entries, function(v)
         paste(if (is.numeric(v)) sprintf("%.17g", v) else v, collapse = " "), "")
     writeLines(paste(names(entries), text), file)

@@ -169,23 +169,28 @@ namespace skarvel_bench {
             return Handle<LocalVolTermStructure>(gridFromInputs(c.referenceDate, c.inputs, "localVol"));
         }
 
-        HestonSLVFokkerPlanckFdmParams fokkerPlanckParams(const Context& c) {
+        // The settings the package calibrates with over the horizon (some
+        // of its defaults follow the horizon): "fdm.<horizon>.<setting>".
+        HestonSLVFokkerPlanckFdmParams fokkerPlanckParams(const Context& c,
+                                                          const std::string& horizon) {
             const Inputs& p = c.inputs;
+            const std::string fdm = "fdm." + horizon + ".";
             const Size nRannacherTimeSteps = 0;
-            return {count(c, "fdm.xGrid"), count(c, "fdm.vGrid"),
-                    count(c, "fdm.tMaxStepsPerYear"), count(c, "fdm.tMinStepsPerYear"),
-                    p.number("fdm.tStepNumberDecay"), nRannacherTimeSteps,
-                    count(c, "fdm.predictionCorrectionSteps"), p.number("fdm.x0Density"),
-                    p.number("fdm.localVolEpsProb"), count(c, "fdm.maxIntegrationIterations"),
-                    p.number("fdm.vLowerEps"), p.number("fdm.vUpperEps"), p.number("fdm.vMin"),
-                    p.number("fdm.v0Density"), p.number("fdm.vLowerBoundDensity"),
-                    p.number("fdm.vUpperBoundDensity"), p.number("fdm.leverageFctPropEps"),
-                    skarvel::greensAlgorithmFromName(p.word("fdm.greensAlgorithm")),
-                    skarvel::transformationFromName(p.word("fdm.transformationType")),
-                    skarvel::fdmSchemeFromName(p.word("fdm.fdmSchemeType"))};
+            return {count(c, fdm + "xGrid"), count(c, fdm + "vGrid"),
+                    count(c, fdm + "tMaxStepsPerYear"), count(c, fdm + "tMinStepsPerYear"),
+                    p.number(fdm + "tStepNumberDecay"), nRannacherTimeSteps,
+                    count(c, fdm + "predictionCorrectionSteps"), p.number(fdm + "x0Density"),
+                    p.number(fdm + "localVolEpsProb"), count(c, fdm + "maxIntegrationIterations"),
+                    p.number(fdm + "vLowerEps"), p.number(fdm + "vUpperEps"), p.number(fdm + "vMin"),
+                    p.number(fdm + "v0Density"), p.number(fdm + "vLowerBoundDensity"),
+                    p.number(fdm + "vUpperBoundDensity"), p.number(fdm + "leverageFctPropEps"),
+                    skarvel::greensAlgorithmFromName(p.word(fdm + "greensAlgorithm")),
+                    skarvel::transformationFromName(p.word(fdm + "transformationType")),
+                    skarvel::fdmSchemeFromName(p.word(fdm + "fdmSchemeType"))};
         }
 
-        ext::shared_ptr<HestonSLVMCModel> monteCarloModel(const Context& c, const Date& endDate) {
+        ext::shared_ptr<HestonSLVMCModel> monteCarloModel(const Context& c, const std::string& horizon) {
+            const Date endDate = daysAfter(c, horizon);
             const auto market = marketFromInputs(c.referenceDate, c.inputs);
             const unsigned long seed = 1234;
             ext::shared_ptr<BrownianGeneratorFactory> generators;
@@ -200,20 +205,19 @@ namespace skarvel_bench {
                 std::vector<Date>(), market.mixingFactor);
         }
 
-        ext::shared_ptr<HestonSLVFDMModel> fokkerPlanckModel(const Context& c, const Date& endDate) {
+        ext::shared_ptr<HestonSLVFDMModel> fokkerPlanckModel(const Context& c, const std::string& horizon) {
             const auto market = marketFromInputs(c.referenceDate, c.inputs);
             return ext::make_shared<HestonSLVFDMModel>(
-                tabulatedLocalVol(c), Handle<HestonModel>(market.hestonModel), endDate,
-                fokkerPlanckParams(c), false, std::vector<Date>(), market.mixingFactor);
+                tabulatedLocalVol(c), Handle<HestonModel>(market.hestonModel), daysAfter(c, horizon),
+                fokkerPlanckParams(c, horizon), false, std::vector<Date>(), market.mixingFactor);
         }
 
         // The calibrated leverage at the inputs' fractions of the horizon
         // ("leverageAtTimes") by spots ("leverageAtSpots"), time first.
         template <class Model>
         std::vector<double> calibratedValues(const Context& c, const std::string& horizon,
-                                             ext::shared_ptr<Model> (*build)(const Context&, const Date&)) {
-            const Date endDate = daysAfter(c, horizon);
-            const CalibratedLeverage leverage(build(c, endDate)->leverageFunction());
+                                             ext::shared_ptr<Model> (*build)(const Context&, const std::string&)) {
+            const CalibratedLeverage leverage(build(c, horizon)->leverageFunction());
             const Time years = c.inputs.number(horizon) / 365.0;
             std::vector<double> values;
             for (double s : c.inputs.numbers("leverageAtSpots"))
@@ -232,9 +236,7 @@ namespace skarvel_bench {
     ext::shared_ptr<LocalVolTermStructure> Context::calibratedLeverage() const {
         if (!calibrated_)
             calibrated_ = ext::make_shared<CalibratedLeverage>(
-                monteCarloModel(*this, referenceDate + static_cast<Integer>(
-                                           inputs.number("longHorizonDays")))
-                    ->leverageFunction());
+                monteCarloModel(*this, "longHorizonDays")->leverageFunction());
         return calibrated_;
     }
 

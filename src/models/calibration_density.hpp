@@ -72,8 +72,14 @@ namespace skarvel {
     //! density's dates up to the end date, and then drops the log.
     //! QuantLib's own logEntries() would calibrate again; the entries are
     //! read here, once, when the calibration is done. The dates are not made
-    //! mandatory dates of the calibration: QuantLib 1.29 then fails to build
-    //! its leverage ("need strikes for every time step").
+    //! mandatory dates of the calibration: QuantLib 1.29 appends them to its
+    //! time steps as given and builds the leverage's surface on that vector,
+    //! while its meshers follow the sorted, de-duplicated time grid, so a
+    //! date inside the horizon fails ("dates must be sorted unique!"), one
+    //! on a time step, as the end date, too ("need strikes for every time
+    //! step"); only ascending dates after the end date pass, and they make
+    //! the calibration longer. Bracketed by two time steps, the density
+    //! prices within 0.006 vol points of the density on a time step.
     class DensityKeepingHestonSLVFDMModel : public QuantLib::HestonSLVFDMModel {
       public:
         DensityKeepingHestonSLVFDMModel(

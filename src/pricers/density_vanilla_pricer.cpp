@@ -28,16 +28,33 @@ namespace skarvel {
             return {mass, spotMass};
         }
 
+        // The nodal values whose piecewise linear interpolant has the moments
+        // of the density at the nodes up to O(h^4): interpolating linearly
+        // spreads a density by h^2 / 12 times its curvature (a variance
+        // h^2 / 6 more on cells of width h), which priced options 0.02 to
+        // 0.05 vol points dear on the default grid.
+        std::vector<QuantLib::Real> unspread(const std::vector<QuantLib::Real>& x,
+                                             const std::vector<QuantLib::Real>& m) {
+            std::vector<QuantLib::Real> corrected(m);
+            for (QuantLib::Size i = 1; i + 1 < x.size(); ++i) {
+                const QuantLib::Real left = x[i] - x[i - 1], right = x[i + 1] - x[i];
+                const QuantLib::Real curvature =
+                    2.0 * ((m[i + 1] - m[i]) / right - (m[i] - m[i - 1]) / left) / (left + right);
+                corrected[i] = m[i] - left * right / 12.0 * curvature;
+            }
+            return corrected;
+        }
+
         // The undiscounted value of the option on the slice, against the
-        // density normalised to its mass on the grid and moved in log-spot
-        // so that its mean is the curves' forward: the finite-difference
+        // density so corrected, normalised to its mass on the grid and moved
+        // in log-spot so that its mean is the curves' forward: the finite-difference
         // density drifts from the forward a little, which would otherwise
         // show as puts too cheap and calls too dear (or the reverse). NaN
         // outside the grid.
         QuantLib::Real expectedPayoff(const SpotDensitySlice& slice, QuantLib::Option::Type type,
                                       QuantLib::Real strike) {
             const std::vector<QuantLib::Real>& x = slice.logSpots;
-            const std::vector<QuantLib::Real>& m = slice.density;
+            const std::vector<QuantLib::Real> m = unspread(x, slice.density);
             QuantLib::Real total = 0.0, spotTotal = 0.0;
             for (QuantLib::Size i = 0; i + 1 < x.size(); ++i) {
                 const QuantLib::Real beta = (m[i + 1] - m[i]) / (x[i + 1] - x[i]);

@@ -1,6 +1,7 @@
 // European options priced against the density a calibration kept
 // (models/calibration_density.hpp): the payoff integrated against the spot's
-// density, taken piecewise linear in log-spot between the grid's nodes and
+// density, taken piecewise linear in log-spot between the grid's nodes
+// (through values corrected for the spread of linear interpolation) and
 // integrated exactly. Between two time steps the Black total variance is
 // interpolated linearly in time.
 

@@ -98,9 +98,8 @@ test_that("a book refuses what it cannot price, naming the culprit", {
              message = "column barrier is not an argument of hestonSLVOptionPricer (row 1)"),
         list(args = list(transform(book, xGrid = 40), hestonProcess(), xGrid = 40),
              message = "xGrid is given both as a column of the book and as an argument"),
-        list(args = list(book, hestonProcess(), model),
-             message = "a calibrated model cannot be sent to other R processes: give leverageGrid"),
-        list(args = list(book, hestonProcess(), model$leverageFunction),
+        list(args = list(book, hestonProcess(),
+                         list2env(list(leverageFunction = function(t, s) 1))),
              message = "a calibrated model cannot be sent to other R processes: give leverageGrid"),
         list(args = list(book, list(A = hestonProcess())),
              message = "hestonProcess is a list: the book needs a column underlying"),
@@ -126,6 +125,39 @@ test_that("a book refuses what it cannot price, naming the culprit", {
         priceBook(book, fellerProcess(), model, leverageGrid = grid, xGrid = 40, vGrid = 20),
         priceBook(book, fellerProcess(), leverageTable(model, grid$times, grid$spots),
                   xGrid = 40, vGrid = 20))
+})
+
+test_that("a calibrated model as the leverage prices as the model itself, on every plan", {
+    # It travels as its calibrated grid. Before, it was refused without a
+    # leverageGrid even on the sequential plan.
+    oldPlan <- future::plan(future::sequential)
+    on.exit(future::plan(oldPlan), add = TRUE)
+    model <- HestonSLVMCModel(today(), today() + 60, function(t, s) 0.2 + 0.1 * (s / 100 - 1)^2,
+                              fellerProcess(), mcParams())
+    book <- data.frame(strike = c(90, 100, 112), optionType = c("PUT", "CALL", "CALL"),
+                       maturityDate = today() + c(30, 45, 60))
+    direct <- do.call(hestonSLVOptionPricer,
+                      c(list(strike = book$strike, optionType = book$optionType,
+                             maturityDate = book$maturityDate, hestonProcess = fellerProcess(),
+                             leverageFct = model), bookGrid))
+    price <- function(leverage) do.call(priceBook, c(list(book, fellerProcess(), leverage),
+                                                     bookGrid))
+    inSession <- price(model)
+    expect_identical(as.list(inSession[c("value", "delta", "impliedVol")]),
+                     as.list(direct[c("value", "delta", "impliedVol")]))
+    expect_identical(price(model$leverageFunction), inSession)
+    file <- tempfile(fileext = ".rds")
+    on.exit(unlink(file), add = TRUE)
+    saveRDS(model, file)
+    expect_identical(price(readRDS(file)), inSession)
+    future::plan(future::multisession, workers = 2)
+    expect_identical(price(model), inSession)
+    # The pricers still check the market the model was calibrated in.
+    other <- fellerProcess()
+    other@kappa <- 2
+    expect_warning(refused <- do.call(priceBook, c(list(book, other, model), bookGrid)),
+                   "3 of 3 rows of the book failed")
+    expect_match(refused$error, "kappa 1 there, 2 here")
 })
 
 test_that("columns no pricer takes pass through; a failing row fails alone", {

@@ -25,12 +25,14 @@ densityFixture <- local({
 })
 
 test_that("a flat surface reprices to its flat vol from the kept density, with the leverage unchanged", {
-    # Measured: within 0.05 vol points from 85 to 115 (the finite-difference
-    # pricer on the same model is 0.1 to 0.3 below the flat vol).
+    # Measured: within 0.07 vol points from 85 to 115, 0.096 before the
+    # density was corrected for the spread of its linear interpolation (the
+    # finite-difference pricer on the same model is 0.1 to 0.3 below the
+    # flat vol, on 200 x 50 as on 400 x 100).
     f <- densityFixture()
     report <- repricingReport(f$model, f$quotes)
     expect_identical(unique(report$pricedBy), "density")
-    expect_lt(max(abs(report$error)), 0.1)
+    expect_lt(max(abs(report$error)), 0.08)
     leverage <- function(model) mapply(model$leverageFunction, c(0.05, 0.2, 0.2), c(90, 100, 110))
     expect_identical(leverage(f$model), leverage(f$plain))
 })

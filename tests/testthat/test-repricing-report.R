@@ -83,14 +83,34 @@ test_that("print, summary and plot show the report", {
 })
 
 test_that("a report prices over the future plan with the same results as in the session", {
-    # A local volatility function travels to the workers; a calibrated
-    # model's report is priced in the session whatever the plan.
+    # A local volatility function travels to the workers, and so does a
+    # calibrated model.
     quotes <- impliedVolQuotes(today() + c(30, 30, 60, 60, 91), c(90, 110, 95, 105, 100), 0.2)
     process <- HestonProcess(r = 0.02, q = 0.01)
     report <- function() repricingReport(function(t, s) 0.2 + 0.1 * (s / 100 - 1)^2, quotes,
                                          today(), process, tGridPerYear = 50, xGrid = 60)
     inSession <- report()
+    model <- HestonSLVFDMModel(today(), today() + 91, function(t, s) 0.2 + 0.1 * (s / 100 - 1)^2,
+                               process, HestonSLVFDMParams(xGrid = 51, vGrid = 21,
+                                                           tMaxStepsPerYear = 100))
+    calibrated <- function() repricingReport(model, quotes, tGridPerYear = 50, xGrid = 60,
+                                             vGrid = 20)
+    calibratedInSession <- calibrated()
+    # A surface of a module instance of this session is priced here: on a
+    # worker it failed every quote ("NULL value passed as symbol address").
+    surface <- HestonLocalVolSurface(today(), today() + 91, process)
+    surfaceReport <- function() repricingReport(surface, quotes, tGridPerYear = 50, xGrid = 60)
+    surfaceInSession <- surfaceReport()
+    # The model travels as its calibrated grid, which prices as the model
+    # (50 steps for each of these maturities).
+    direct <- hestonSLVOptionPricer(today(), quotes$strike, calibratedInSession$optionType,
+                                    "EUROPEAN", quotes$maturity, process, model, 50, 60, 20, 2,
+                                    "ModifiedCraigSneyd")
+    expect_identical(calibratedInSession$modelVol, direct$impliedVol)
     oldPlan <- future::plan(future::multisession, workers = 2)
     on.exit(future::plan(oldPlan), add = TRUE)
     expect_identical(report(), inSession)
+    expect_identical(calibrated(), calibratedInSession)
+    expect_identical(surfaceReport(), surfaceInSession)
+    expect_true(all(is.finite(surfaceInSession$modelVol)))
 })

@@ -101,13 +101,20 @@ test_that("over two worker processes the figures are the sequential ones", {
     oldPlan <- future::plan(future::sequential)
     on.exit(future::plan(oldPlan), add = TRUE)
     trades <- data.frame(strike = c(95, 105), maturityDate = today() + 60)
+    figures <- c("value", "delta", "gamma", "vega", "vanna", "volga")
     risk <- function() slvRisk(trades, flatQuotes(), riskProcess(), NULL, tGrid = 30,
                                xGrid = 60, vGrid = 5)
+    # Each road calibrates its own leverage where it runs.
+    calibrated <- function() slvRisk(trades, flatQuotes(), riskProcess(),
+                                     HestonSLVFDMParams(xGrid = 31, vGrid = 21,
+                                                        tMaxStepsPerYear = 50),
+                                     tGrid = 20, xGrid = 40, vGrid = 10)
     sequential <- risk()
+    calibratedSequential <- calibrated()
     future::plan(future::multisession, workers = 2)
-    parallel <- risk()
-    expect_identical(parallel[c("value", "delta", "gamma", "vega", "vanna", "volga")],
-                     sequential[c("value", "delta", "gamma", "vega", "vanna", "volga")])
+    expect_identical(risk()[figures], sequential[figures])
+    expect_identical(calibrated()[figures], calibratedSequential[figures])
+    expect_true(all(is.finite(unlist(calibratedSequential[figures]))))
 })
 
 test_that("slips are refused before anything is calibrated, naming the argument", {
