@@ -164,7 +164,7 @@ test_that("a calibrated model is repriced at its own quotes up to its end date",
     model <- HestonSLVMCModel(today(), today() + 14, surface$localVol, fellerProcess(),
                               mcParams(calibrationPaths = 1024, timeStepsPerYear = 50))
     within <- sum(quotes$maturity <= today() + 14)
-    expect_message(report <- repricingReport(model, tGridPerYear = 50, xGrid = 50, vGrid = 10,
+    expect_message(report <- repricingReport(model, tGridPerYear = 100, xGrid = 100, vGrid = 10,
                                              dampingSteps = 0),
                    sprintf("^%d of %d quotes mature after the model's end date %s and are left out",
                            nrow(quotes) - within, nrow(quotes), format(today() + 14)))

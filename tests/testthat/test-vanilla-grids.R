@@ -9,9 +9,10 @@ test_that("a zero price has a NaN implied volatility", {
                                      maturityDate = today() + 14, hestonProcess = process)
     expect_identical(vanilla$value, c(0, 0))
     expect_true(all(is.nan(vanilla$impliedVol)))
-    forward <- hestonSLVForwardOptionPricer(moneyness = 50, resetDate = today() + 30,
-                                            maturityDate = today() + 60, nPaths = 16,
-                                            hestonProcess = process)
+    expect_warning(forward <- hestonSLVForwardOptionPricer(moneyness = 50, resetDate = today() + 30,
+                                                           maturityDate = today() + 60, nPaths = 16,
+                                                           hestonProcess = process),
+                   "^moneyness 50 looks like a percent or a strike")
     expect_identical(forward$value, 0)
     expect_true(is.nan(forward$impliedVol))
     # An up-and-out call struck above its barrier pays nothing either.
