@@ -18,6 +18,7 @@
 # All on one OpenMP thread:
 #     OMP_NUM_THREADS=1 R_LIBS=.lib Rscript bench/density-gap.R [case ...] [xGrid vGrid ...]
 library(Skarvel)
+source("bench/quote-strikes.R")
 
 arguments <- commandArgs(trailingOnly = TRUE)
 cases <- arguments[is.na(suppressWarnings(as.numeric(arguments)))]
@@ -117,13 +118,6 @@ if ("bracketing" %in% cases) {
 
 if ("index" %in% cases) {
     days <- c(7, 14, 30, 61, 91, 182, 273, 365, 547, 730, 1095)
-    strikesAt <- function(i, t) {
-        width <- 3 * 0.2 * sqrt(t)
-        n <- 7 + i %% 5
-        k <- seq(-min(width, log(2)), min(width, log(1.5)), length.out = n) +
-            (i %% 3 - 1) * width / (3 * n)
-        round(100 * exp(k[k >= log(0.5) & k <= log(1.5)]), 2)
-    }
     quotes <- hestonImpliedVolQuotes(today, today + days,
                                      Map(strikesAt, seq_along(days), days / 365), process)
     localVol <- localVolFromImpliedVols(today, quotes, hestonProcess = process)

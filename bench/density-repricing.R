@@ -11,6 +11,7 @@
 #     OMP_NUM_THREADS=1 R_LIBS=.lib Rscript bench/density-repricing.R [xGrid vGrid]
 # (the Fokker-Planck grid; by default HestonSLVFDMParams()'s).
 library(Skarvel)
+source("bench/quote-strikes.R")
 
 args <- commandArgs(trailingOnly = TRUE)
 fokkerPlanckGrid <- if (length(args) >= 2) as.numeric(args[1:2]) else
@@ -23,13 +24,6 @@ loads <- loadAverage()
 process <- HestonProcess(spot = 100, r = 0.02, q = 0.01, kappa = 1.2, theta = 0.05,
                          sigma = 0.66, rho = -0.75, v0 = 0.03, mixingFactor = 0.5)
 days <- c(7, 14, 30, 61, 91, 182, 273, 365, 547, 730, 1095)
-strikesAt <- function(i, t) {
-    width <- 3 * 0.2 * sqrt(t)
-    n <- 7 + i %% 5
-    k <- seq(-min(width, log(2)), min(width, log(1.5)), length.out = n) +
-        (i %% 3 - 1) * width / (3 * n)
-    round(100 * exp(k[k >= log(0.5) & k <= log(1.5)]), 2)
-}
 quotes <- hestonImpliedVolQuotes(today, today + days, Map(strikesAt, seq_along(days), days / 365),
                                  process)
 localVol <- localVolFromImpliedVols(today, quotes, hestonProcess = process)

@@ -9,6 +9,7 @@
 # run time is printed.
 #     R_LIBS=.lib Rscript bench/local-vol-repricing.R [last maturity in years]
 library(Skarvel)
+source("bench/quote-strikes.R")
 
 args <- commandArgs(trailingOnly = TRUE)
 horizon <- if (length(args)) as.numeric(args[1]) else 5
@@ -23,13 +24,6 @@ process <- HestonProcess(spot = 100, r = 0.02, q = 0.01, kappa = 1.2, theta = 0.
                          sigma = 0.66, rho = -0.75, v0 = 0.03)
 days <- c(7, 14, 30, 61, 91, 182, 273, 365, 547, 730, 1095, 1825)
 days <- days[days <= 365 * horizon + 1]
-strikesAt <- function(i, t) {
-    width <- 3 * 0.2 * sqrt(t)
-    n <- 7 + i %% 5
-    k <- seq(-min(width, log(2)), min(width, log(1.5)), length.out = n) +
-        (i %% 3 - 1) * width / (3 * n)
-    round(100 * exp(k[k >= log(0.5) & k <= log(1.5)]), 2)
-}
 strikes <- Map(strikesAt, seq_along(days), days / 365)
 
 timed <- function(label, expr) {
