@@ -41,7 +41,11 @@
 #'   `allowArbitrage = TRUE` a warning): free of arbitrage, quotes are met
 #'   within 0.01 vol points but for a piecewise constant interpolation of a
 #'   one-week smile wide in strikes (`bench/andreasen-huge-error.R`). `calibrationType` says which prices are fitted ("Call", "Put" or
-#'   "CallPut", the calls at strikes above the forward and the puts below),
+#'   "CallPut", the calls at strikes above the forward and the puts below;
+#'   fitted to calls, the volatility at a strike far below the spot is met
+#'   loosely, as the price of its deep in-the-money call hardly moves with
+#'   it: on the index surface of `bench/index-surface.R` the 2-year quote at
+#'   half the spot is missed by 0.33 vol points, within 0.05 with "Put"),
 #'   `interpolationType` how the local volatility runs between the strikes
 #'   of a maturity ("CubicSpline", "Linear" or "PiecewiseConstant") and
 #'   `nGridPoints` the points of the strike grid, which spans from an eighth

@@ -152,7 +152,11 @@ more than 1 vol point is an error naming the quotes missed most (with
 \code{allowArbitrage = TRUE} a warning): free of arbitrage, quotes are met
 within 0.01 vol points but for a piecewise constant interpolation of a
 one-week smile wide in strikes (\code{bench/andreasen-huge-error.R}). \code{calibrationType} says which prices are fitted ("Call", "Put" or
-"CallPut", the calls at strikes above the forward and the puts below),
+"CallPut", the calls at strikes above the forward and the puts below;
+fitted to calls, the volatility at a strike far below the spot is met
+loosely, as the price of its deep in-the-money call hardly moves with
+it: on the index surface of \code{bench/index-surface.R} the 2-year quote at
+half the spot is missed by 0.33 vol points, within 0.05 with "Put"),
 \code{interpolationType} how the local volatility runs between the strikes
 of a maturity ("CubicSpline", "Linear" or "PiecewiseConstant") and
 \code{nGridPoints} the points of the strike grid, which spans from an eighth
