@@ -10,6 +10,7 @@
 #     OMP_NUM_THREADS=1 R_LIBS=.lib Rscript bench/slv-fdm-defaults.R [horizon] [cores] \
 #         [candidates] [Heston sets] [mixing factors] [every how many quotes]
 source("bench/index-surface.R")
+source("bench/candidate-runs.R")
 
 args <- commandArgs(trailingOnly = TRUE)
 horizon <- if (length(args) >= 1) as.numeric(args[1]) else 3
@@ -92,20 +93,6 @@ run <- function(job) {
                maxShort = max(error[isShort], na.rm = TRUE), withoutVol = sum(is.na(error)))
 }
 
-jobs <- do.call(c, lapply(names(hestonSets), function(heston) do.call(c, lapply(mixings,
-    function(mixing) lapply(names(candidates), function(candidate)
-        list(heston = heston, mixing = mixing, candidate = candidate))))))
 cat(sprintf("horizon %g years, %d quotes repriced (%d under 1 month); load before: %s\n",
             horizon, nrow(repriced), sum(short), system("uptime", intern = TRUE)))
-results <- do.call(rbind, parallel::mclapply(jobs, run, mc.cores = cores, mc.preschedule = FALSE))
-cat("load after:", system("uptime", intern = TRUE), "\n")
-print(results[order(results$heston, results$mixing, results$candidate), ], row.names = FALSE,
-      digits = 3)
-cat("\nBy candidate (worst over the Heston sets and mixing factors; time relative to previous):\n")
-results$ratio <- results$seconds / results$seconds[match(paste(results$heston, results$mixing, "previous"),
-                                                         paste(results$heston, results$mixing, results$candidate))]
-print(do.call(rbind, lapply(split(results, results$candidate), function(r)
-    data.frame(candidate = r$candidate[1], failed = sum(!r$succeeded), warned = sum(r$warned),
-               worstMean = max(r$mean), worstMax = max(r$max), worstShort = max(r$maxShort),
-               meanRatio = mean(r$ratio)))),
-    row.names = FALSE, digits = 3)
+invisible(runCandidates(hestonSets, mixings, candidates, run, cores))

@@ -14,6 +14,7 @@
 #     OMP_NUM_THREADS=1 R_LIBS=.lib Rscript bench/slv-mc-defaults.R [horizon] [cores] \
 #         [candidates] [Heston sets]
 source("bench/index-surface.R")
+source("bench/candidate-runs.R")
 
 args <- commandArgs(trailingOnly = TRUE)
 horizon <- if (length(args) >= 1) as.numeric(args[1]) else 1
@@ -88,19 +89,6 @@ run <- function(job) {
                withoutVol = sum(is.na(error)))
 }
 
-jobs <- do.call(c, lapply(names(hestonSets), function(heston) do.call(c, lapply(c(0.25, 0.5, 0.75),
-    function(mixing) lapply(names(candidates), function(candidate)
-        list(heston = heston, mixing = mixing, candidate = candidate))))))
 cat(sprintf("horizon %g years, %d quotes repriced; load before: %s\n", horizon, nrow(repriced),
             system("uptime", intern = TRUE)))
-results <- do.call(rbind, parallel::mclapply(jobs, run, mc.cores = cores, mc.preschedule = FALSE))
-cat("load after:", system("uptime", intern = TRUE), "\n")
-print(results[order(results$heston, results$mixing, results$candidate), ], row.names = FALSE,
-      digits = 3)
-cat("\nBy candidate (worst over the Heston sets and mixing factors; time relative to previous):\n")
-results$ratio <- results$seconds / results$seconds[match(paste(results$heston, results$mixing, "previous"),
-                                                         paste(results$heston, results$mixing, results$candidate))]
-print(do.call(rbind, lapply(split(results, results$candidate), function(r)
-    data.frame(candidate = r$candidate[1], failed = sum(!r$succeeded),
-               worstShort = max(r$maxShort), worstMean = max(r$mean), worstMax = max(r$max),
-               meanRatio = mean(r$ratio)))), row.names = FALSE, digits = 3)
+invisible(runCandidates(hestonSets, c(0.25, 0.5, 0.75), candidates, run, cores))
