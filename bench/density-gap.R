@@ -14,7 +14,12 @@
 #               over 3 years, the quotes from one month on: density against
 #               the finite-difference pricer at the report's grid (and at a
 #               finer one on every sixth quote), and each against the quotes,
-#               for each Fokker-Planck grid given (xGrid vGrid pairs).
+#               for each Fokker-Planck grid given (xGrid vGrid pairs);
+#   wing:       the same model's quotes from one month to six months by the
+#               finite-difference pricer at the report's grid and at two finer
+#               ones: how far the check itself is from converged (not run by
+#               default: about 2,000 core-seconds; BENCH_WORKERS=n runs it
+#               over n local workers).
 # All on one OpenMP thread:
 #     OMP_NUM_THREADS=1 R_LIBS=.lib Rscript bench/density-gap.R [case ...] [xGrid vGrid ...]
 library(Skarvel)
@@ -116,7 +121,10 @@ if ("bracketing" %in% cases) {
                          difference = 100 * (vols$bracketed - vols$onStep)))
 }
 
-if ("index" %in% cases) {
+workers <- as.integer(Sys.getenv("BENCH_WORKERS", "1"))
+if (workers > 1) future::plan(future::multisession, workers = workers)
+
+if (any(c("index", "wing") %in% cases)) {
     days <- c(7, 14, 30, 61, 91, 182, 273, 365, 547, 730, 1095)
     quotes <- hestonImpliedVolQuotes(today, today + days,
                                      Map(strikesAt, seq_along(days), days / 365), process)
@@ -125,6 +133,28 @@ if ("index" %in% cases) {
     accepted <- c(6.3, 1199)
     clampedLocalVol <- function(t, s) surface(t, min(max(s, accepted[1]), accepted[2]))
     quotes <- quotes[as.numeric(quotes$maturity - today) >= 30, ]
+}
+
+if ("wing" %in% cases) {
+    model <- HestonSLVFDMModel(today, today + max(days), clampedLocalVol, process,
+                               HestonSLVFDMParams())
+    short <- quotes[as.numeric(quotes$maturity - today) <= 182, ]
+    grids <- list(reportGrid, list(tGridPerYear = 800, xGrid = 800, vGrid = 200),
+                  list(tGridPerYear = 1600, xGrid = 1200, vGrid = 200))
+    vols <- sapply(grids, function(grid) fdVols(model, short, grid))
+    cat("\nwing: the finite-difference pricer at finer grids minus at the report's grid\n",
+        "(vol points; quotes from one month to six months, default Fokker-Planck calibration)\n",
+        sep = "")
+    table <- data.frame(days = as.numeric(short$maturity - today), strike = short$strike,
+                        report = 100 * vols[, 1])
+    for (k in 2:3) {
+        table[[sprintf("fd%dx%dx%d", grids[[k]]$xGrid, grids[[k]]$vGrid, grids[[k]]$tGridPerYear)]] <-
+            100 * (vols[, k] - vols[, 1])
+    }
+    showTable(table)
+}
+
+if ("index" %in% cases) {
     for (fp in indexGrids) {
         params <- keepDensity(HestonSLVFDMParams(xGrid = fp[1], vGrid = fp[2]),
                               unique(quotes$maturity))
