@@ -18,12 +18,14 @@
 #' A Fokker-Planck model whose settings keep its density ([keepDensity()])
 #' prices the quotes at the dates it kept from that density instead, each
 #' option one sum against the density of the spot (`method = "density"`, the
-#' default): see `bench/density-repricing.R` for its cost and its agreement
-#' with the finite-difference pricer on the same model. The quotes it cannot
-#' price (a maturity it did not keep, a strike outside the calibration's spot
-#' grid, a price without an implied volatility) are priced by finite
-#' differences, which `method = "finiteDifference"` uses for every quote;
-#' column "pricedBy" says which priced each row.
+#' default): the model's own density by default, which prices as the
+#' finite-difference pricer does, or the calibration's; see
+#' [keepDensity()] and `bench/density-repricing.R` for their cost and their
+#' agreement with the finite-difference pricer on the same model. The quotes
+#' it cannot price (a maturity it did not keep, a strike outside the
+#' density's spot grid, a price without an implied volatility) are priced by
+#' finite differences, which `method = "finiteDifference"` uses for every
+#' quote; column "pricedBy" says which priced each row.
 #'
 #' The finite-difference pricings run over the current `future` plan, as
 #' [priceBook()] runs its rows, when the local volatility or leverage can be

@@ -84,7 +84,7 @@ if ("flat" %in% cases) {
     for (k in seq_along(flatGrids)) {
         fp <- flatGrids[[k]]
         params <- keepDensity(HestonSLVFDMParams(xGrid = fp[1], vGrid = fp[2]),
-                              unique(quotes$maturity))
+                              unique(quotes$maturity), from = "calibration")
         model <- HestonSLVFDMModel(today, today + 365, 0.2, process, params)
         seconds <- system.time(keptDensity(model))[["elapsed"]]
         table <- data.frame(maturity = quotes$maturity, strike = quotes$strike,
@@ -109,7 +109,8 @@ if ("bracketing" %in% cases) {
     vols <- lapply(c(onStep = 0, bracketed = 1), function(extraDays) {
         ends <- quoteDates + extraDays
         unlist(lapply(seq_along(ends), function(i) {
-            params <- keepDensity(HestonSLVFDMParams(tMinStepsPerYear = 100), quoteDates[i])
+            params <- keepDensity(HestonSLVFDMParams(tMinStepsPerYear = 100), quoteDates[i],
+                                  from = "calibration")
             model <- HestonSLVFDMModel(today, ends[i], steep, process, params)
             repricingReport(model, quotes[quotes$maturity == quoteDates[i], ])$modelVol
         }))
@@ -157,7 +158,7 @@ if ("wing" %in% cases) {
 if ("index" %in% cases) {
     for (fp in indexGrids) {
         params <- keepDensity(HestonSLVFDMParams(xGrid = fp[1], vGrid = fp[2]),
-                              unique(quotes$maturity))
+                              unique(quotes$maturity), from = "calibration")
         model <- HestonSLVFDMModel(today, today + max(days), clampedLocalVol, process, params)
         seconds <- system.time(keptDensity(model))[["elapsed"]]
         density <- repricingReport(model, quotes)$modelVol

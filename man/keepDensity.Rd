@@ -2,9 +2,17 @@
 % Please edit documentation in R/density-repricing.R
 \name{keepDensity}
 \alias{keepDensity}
-\title{Keep the density of a Fokker-Planck calibration}
+\title{Keep the density of a Fokker-Planck calibrated model}
 \usage{
-keepDensity(params, at)
+keepDensity(
+  params,
+  at,
+  from = c("model", "calibration"),
+  xGrid = 400,
+  vGrid = 100,
+  tGridPerYear = 200,
+  threads = getOption("Skarvel.threads", 1)
+)
 }
 \arguments{
 \item{params}{a \linkS4class{HestonSLVFDMParams} object, as made by
@@ -13,6 +21,19 @@ keepDensity(params, at)
 \item{at}{the dates to keep the density at (\code{Date}s, \code{POSIXct}s or ISO
 strings), usually the maturities of the quotes to reprice; those after
 the model's end date are not reached and are not kept.}
+
+\item{from}{"model" or "calibration": whose density to keep (see above).}
+
+\item{xGrid, vGrid, tGridPerYear}{the grid of the model's density (as for
+\code{\link[=hestonSLVOptionPricer]{hestonSLVOptionPricer()}}: log-spot points, variance points, time steps
+a year, by default \code{\link[=repricingReport]{repricingReport()}}'s); unused for "calibration".}
+
+\item{threads}{number of threads the model's solves may run on (a whole
+number from 1 to 1024; by default the option "Skarvel.threads", or 1):
+the runs of dates are solved independently, with the same density for
+any number of threads. Curves given as R functions keep the solves on
+R's thread. On several threads an interrupt stops the solve once the
+running solves end.}
 }
 \value{
 \code{params}, marked to keep the density.
@@ -20,30 +41,55 @@ the model's end date are not reached and are not kept.}
 \description{
 Marks the calibration settings \code{params} so that the model built with them
 by \code{\link[=HestonSLVFDMModel]{HestonSLVFDMModel()}} keeps, when it calibrates, the density of the
-spot that its Fokker-Planck equation computes around the dates \code{at}.
-European calls and puts of those dates, at any strike inside the
-calibration's spot grid, are then priced by integrating their payoff
-against that density: one sum each instead of a finite-difference solve,
-which is what \code{\link[=repricingReport]{repricingReport()}} does for such a model.
+spot at the dates \code{at}. European calls and puts of those dates, at any
+strike inside the density's spot grid, are then priced by integrating
+their payoff against that density: one sum each instead of a
+finite-difference solve, which is what \code{\link[=repricingReport]{repricingReport()}} does for such a
+model.
 }
 \details{
-The calibration itself is unchanged (it gives the same leverage as
-without the density). While it runs it holds the joint density of spot and
-variance at every time step, \code{xGrid} x \code{vGrid} doubles each (about 160 kB
-at the default 101 x 201 grid): 22.5 MB for the 142 steps of a three-year
-calibration at the default settings, released when the calibration ends.
-The model then keeps, for each date, the spot densities of the two time
-steps around it (\code{xGrid} numbers each): 33 kB for 11 dates.
-\code{\link[=keptDensity]{keptDensity()}} reports both sizes.
+Two densities can be kept (\code{from}):
+\itemize{
+\item "model" (the default): the calibrated model's own density, computed
+once the calibration is done by carrying the spot forward with the
+transposed steps of the finite-difference pricer (the pricer's operator
+with the calibrated leverage and its Hundsdorfer scheme, on a grid of
+\code{xGrid} x \code{vGrid} points and \code{tGridPerYear} steps a year, as the
+pricer's own arguments): each date's density prices every strike as the
+pricer's backward solve of that option would on the same grid. The
+dates are split into runs of up to three times their first date, each
+solved on grids sized for its last date (seven standard deviations
+either side of the spot), with the steps to each date at least as dense
+as 100 steps over its whole time.
+On a steep index-like surface over three years (\code{bench/density-repricing.R})
+it agrees with per-quote finite differences within 0.015 vol points on
+average, 0.15 at most from one month on (the short upper wing, where the
+per-quote pricer is itself 0.03 to 0.14 from its converged value), and
+takes seconds where the per-quote report takes minutes.
+\item "calibration": the joint density of spot and variance that the
+Fokker-Planck equation of the calibration computes, integrated over the
+variance: free once calibrated (a report takes milliseconds), it
+reprices the quotes the calibration was fitted to as the calibration's
+own discrete dynamics do, which is not how the model prices them: on the
+same surface it is 0.12 vol points from the finite-difference pricer on
+average, up to 1.1 on the short upper wing. While the calibration runs
+it holds the joint density at every time step (\code{xGrid} x \code{vGrid} of the
+calibration's settings, doubles each: 41 MB over three years at the
+default settings); a date between two time steps is priced from the two
+steps around it.
+}
 
-Each model needs settings marked for it: settings whose density another
-model keeps are refused.
+The calibration itself is unchanged either way (it gives the same
+leverage as without the density). \code{\link[=keptDensity]{keptDensity()}} reports what was kept,
+the bytes held at the peak and the seconds of the model's solve. Each
+model needs settings marked for it: settings whose density another model
+keeps are refused.
 }
 \examples{
 today <- Sys.Date()
 process <- HestonProcess(r = 0.02, q = 0.01)
 params <- keepDensity(HestonSLVFDMParams(xGrid = 51, vGrid = 21, tMaxStepsPerYear = 200),
-                      today + c(15, 30))
+                      today + c(15, 30), xGrid = 100, vGrid = 25)
 model <- HestonSLVFDMModel(today, today + 30, 0.2, process, params)
 keptDensity(model)
 }

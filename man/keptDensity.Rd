@@ -14,9 +14,11 @@ keptDensity(model)
 \code{NULL} if the model keeps no density; otherwise a data frame with
 one row per kept date: "date", "time" (in years) and "lowSpot",
 "highSpot" (the spot range of its density: strikes outside it are not
-priced from the density), with the attributes "peakBytes" (the joint
-density the calibration held while it ran) and "keptBytes" (what the
-model keeps).
+priced from the density), with the attributes "peakBytes" (what
+computing the density held at its peak: the calibration's joint density
+at every time step, or the arrays of the model's solve), "keptBytes"
+(what the model keeps) and "solveSeconds" (the model's solve after the
+calibration, 0 for the calibration's density).
 }
 \description{
 The density a calibrated model keeps

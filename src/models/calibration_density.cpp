@@ -1,9 +1,11 @@
 #include "models/calibration_density.hpp"
 #include "market/input_error.hpp"
+#include "models/pricer_density.hpp"
 #include <ql/math/integrals/discreteintegrals.hpp>
 #include <ql/models/equity/hestonmodel.hpp>
 #include <ql/time/daycounter.hpp>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace skarvel {
@@ -13,8 +15,9 @@ namespace skarvel {
         constexpr QuantLib::Time sameTime = 1e-10;
     }
 
-    CalibrationDensity::CalibrationDensity(std::vector<QuantLib::Date> dates)
-    : dates_(std::move(dates)) {
+    CalibrationDensity::CalibrationDensity(std::vector<QuantLib::Date> dates,
+                                           DensitySource source, PricerDensityGrid grid)
+    : dates_(std::move(dates)), source_(source), grid_(grid) {
         std::sort(dates_.begin(), dates_.end());
         dates_.erase(std::unique(dates_.begin(), dates_.end()), dates_.end());
     }
@@ -30,6 +33,7 @@ namespace skarvel {
                                   std::vector<DensityDate> kept) {
         slices_ = std::move(slices);
         kept_ = std::move(kept);
+        filled_ = true;
     }
 
     const DensityDate* CalibrationDensity::keptAt(const QuantLib::Date& date) const {
@@ -44,10 +48,12 @@ namespace skarvel {
         const QuantLib::Handle<QuantLib::HestonModel>& hestonModel,
         const QuantLib::Date& endDate, const QuantLib::HestonSLVFokkerPlanckFdmParams& params,
         QuantLib::Real mixingFactor, std::shared_ptr<CalibrationDensity> density)
-    : QuantLib::HestonSLVFDMModel(localVol, hestonModel, endDate, params, true,
+    : QuantLib::HestonSLVFDMModel(localVol, hestonModel, endDate, params,
+                                    density->source() == DensitySource::Calibration,
                                     std::vector<QuantLib::Date>(), mixingFactor),
       density_(std::move(density)) {
-        if (params.trafoType == QuantLib::FdmSquareRootFwdOp::Power)
+        if (density_->source() == DensitySource::Calibration &&
+            params.trafoType == QuantLib::FdmSquareRootFwdOp::Power)
             refuseInput("the density can be kept under the \"Log\" or \"Plain\" "
                         "transformation, not \"Power\"");
         density_->claim();
@@ -61,6 +67,40 @@ namespace skarvel {
             logEntries_.clear();
             throw;
         }
+        if (density_->source() == DensitySource::Model)
+            keepModelDensity();
+        else
+            keepCalibrationDensity();
+    }
+
+    void DensityKeepingHestonSLVFDMModel::keepModelDensity() const {
+        const auto process = hestonModel_->process();
+        const QuantLib::DayCounter dayCounter = process->riskFreeRate()->dayCounter();
+        const QuantLib::Date referenceDate = process->riskFreeRate()->referenceDate();
+        std::vector<QuantLib::Date> dates;
+        std::vector<QuantLib::Time> times;
+        for (const auto& date : density_->dates()) {
+            if (date > referenceDate && date <= endDate_) {
+                dates.push_back(date);
+                times.push_back(dayCounter.yearFraction(referenceDate, date));
+            }
+        }
+        const auto start = std::chrono::steady_clock::now();
+        PricerDensities solved{{}, 0};
+        if (!times.empty())
+            solved = pricerSpotDensities(process, mixingFactor_, leverageFunction_,
+                                         localVol_.currentLink(), times, density_->grid());
+        std::vector<DensityDate> kept;
+        for (std::size_t i = 0; i < dates.size(); ++i)
+            kept.push_back(DensityDate{dates[i], times[i], solved.slices[i].discount,
+                                       solved.slices[i].forward, i, i, 0.0});
+        density_->keep(std::move(solved.slices), std::move(kept));
+        density_->setPeakBytes(solved.peakBytes);
+        density_->setSolveSeconds(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+
+    void DensityKeepingHestonSLVFDMModel::keepCalibrationDensity() const {
         std::size_t peakBytes = 0;
         for (const auto& entry : logEntries_)
             peakBytes += entry.prob->size() * sizeof(QuantLib::Real);

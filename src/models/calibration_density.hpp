@@ -1,7 +1,10 @@
-// The joint density of spot and variance that QuantLib's Fokker-Planck
-// calibration computes at every time step, kept around chosen dates as the
-// density of the spot alone: from it, European options at any strike of those
-// dates are one sum each (pricers/density_vanilla_pricer.hpp).
+// The density of the spot of a Fokker-Planck calibrated model, kept at chosen
+// dates: from it, European options at any strike of those dates are one sum
+// each (pricers/density_vanilla_pricer.hpp). Either the model's own density,
+// carried forward by the transposed steps of its finite-difference pricer
+// once the calibration is done (models/pricer_density.hpp), or the joint
+// density of spot and variance that QuantLib's Fokker-Planck calibration
+// computes at every time step, integrated over the variance.
 
 #ifndef skarvel_models_calibration_density_hpp
 #define skarvel_models_calibration_density_hpp
@@ -38,14 +41,30 @@ namespace skarvel {
         QuantLib::Real weight;
     };
 
+    //! Whose density is kept: the calibrated model's (as its
+    //! finite-difference pricer prices it) or the calibration's own.
+    enum class DensitySource { Model, Calibration };
+
+    //! The grid of the model's density, as the finite-difference pricer's
+    //! (log-spot points, variance points, time steps a year), and the
+    //! threads its solves may run on.
+    struct PricerDensityGrid {
+        QuantLib::Size xGrid, vGrid;
+        QuantLib::Real tGridPerYear;
+        QuantLib::Size threads;
+    };
+
     //! The dates at which a calibration is to keep its density, and the
     //! slices it kept around them. One calibration model fills it, once it
     //! has calibrated; a second model is refused.
     class CalibrationDensity {
       public:
-        explicit CalibrationDensity(std::vector<QuantLib::Date> dates);
+        CalibrationDensity(std::vector<QuantLib::Date> dates, DensitySource source,
+                           PricerDensityGrid grid);
 
         const std::vector<QuantLib::Date>& dates() const { return dates_; }
+        DensitySource source() const { return source_; }
+        const PricerDensityGrid& grid() const { return grid_; }
         //! Marks the density as the one of a model; refuses a second one.
         void claim();
         void keep(std::vector<SpotDensitySlice> slices, std::vector<DensityDate> kept);
@@ -54,22 +73,34 @@ namespace skarvel {
         const std::vector<DensityDate>& kept() const { return kept_; }
         const SpotDensitySlice& slice(std::size_t i) const { return slices_[i]; }
         const std::vector<SpotDensitySlice>& slices() const { return slices_; }
-        //! Bytes of the joint density that the calibration held at its peak:
-        //! one slice of xGrid x vGrid doubles for every time step.
+        //! Whether a calibration has kept its density here.
+        bool filled() const { return filled_; }
+        //! Bytes held at the peak of computing the density: the calibration's
+        //! joint density at every time step (xGrid x vGrid doubles each), or
+        //! the arrays of the transposed solve.
         std::size_t peakBytes() const { return peakBytes_; }
         void setPeakBytes(std::size_t bytes) { peakBytes_ = bytes; }
+        //! Seconds the transposed solve took after the calibration (0 for
+        //! the calibration's own density).
+        double solveSeconds() const { return solveSeconds_; }
+        void setSolveSeconds(double seconds) { solveSeconds_ = seconds; }
 
       private:
         std::vector<QuantLib::Date> dates_;
+        DensitySource source_;
+        PricerDensityGrid grid_;
         std::vector<SpotDensitySlice> slices_;
         std::vector<DensityDate> kept_;
-        bool claimed_ = false;
+        bool claimed_ = false, filled_ = false;
         std::size_t peakBytes_ = 0;
+        double solveSeconds_ = 0.0;
     };
 
-    //! QuantLib's Fokker-Planck calibration with its density logged, which
-    //! keeps the slices of the time steps on either side of each of the
-    //! density's dates up to the end date, and then drops the log.
+    //! QuantLib's Fokker-Planck calibration that keeps a density up to its
+    //! end date: the model's, solved once the calibration is done, on a time
+    //! grid through every date; or the calibration's, logged, which keeps the
+    //! slices of the time steps on either side of each of the density's
+    //! dates, and then drops the log.
     //! QuantLib's own logEntries() would calibrate again; the entries are
     //! read here, once, when the calibration is done. The dates are not made
     //! mandatory dates of the calibration: QuantLib 1.29 appends them to its
@@ -92,6 +123,8 @@ namespace skarvel {
         void performCalculations() const override;
 
       private:
+        void keepModelDensity() const;
+        void keepCalibrationDensity() const;
         SpotDensitySlice sliceOf(const LogEntry& entry) const;
         std::shared_ptr<CalibrationDensity> density_;
     };

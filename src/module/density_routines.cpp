@@ -61,12 +61,28 @@ namespace skarvel {
 
 using namespace skarvel;
 
-SEXP Skarvel_newCalibrationDensity(SEXP dates) {
+SEXP Skarvel_newCalibrationDensity(SEXP dates, SEXP source, SEXP xGrid, SEXP vGrid,
+                                   SEXP tGridPerYear, SEXP threads) {
     BEGIN_RCPP
     std::vector<QuantLib::Date> kept;
     for (double days : doubles(dates, "dates"))
         kept.push_back(dateFromRDays(days));
-    auto* density = new DensityPointer(std::make_shared<CalibrationDensity>(std::move(kept)));
+    const std::string from = Rcpp::as<std::string>(source);
+    if (from != "model" && from != "calibration")
+        Rcpp::stop("source must be \"model\" or \"calibration\"");
+    const double points[] = {Rcpp::as<double>(xGrid), Rcpp::as<double>(vGrid)};
+    const double perYear = Rcpp::as<double>(tGridPerYear);
+    const double threadCount = Rcpp::as<double>(threads);
+    // The checks of keepDensity(), repeated for a direct call.
+    if (!(points[0] >= 3 && points[0] <= 1e5 && points[1] >= 3 && points[1] <= 1e5 &&
+          perYear >= 1 && perYear <= 1e6 && threadCount >= 1 && threadCount <= 1024))
+        Rcpp::stop("the density's grid is out of range");
+    const PricerDensityGrid grid{static_cast<QuantLib::Size>(points[0]),
+                                 static_cast<QuantLib::Size>(points[1]), perYear,
+                                 static_cast<QuantLib::Size>(threadCount)};
+    auto* density = new DensityPointer(std::make_shared<CalibrationDensity>(
+        std::move(kept), from == "model" ? DensitySource::Model : DensitySource::Calibration,
+        grid));
     SEXP pointer = PROTECT(R_MakeExternalPtr(density, densityTag(), R_NilValue));
     R_RegisterCFinalizerEx(pointer, releaseDensity, TRUE);
     UNPROTECT(1);
@@ -77,7 +93,7 @@ SEXP Skarvel_newCalibrationDensity(SEXP dates) {
 SEXP Skarvel_calibrationDensityInfo(SEXP pointer) {
     BEGIN_RCPP
     const DensityPointer density = requireDensity(pointer);
-    if (density->peakBytes() == 0)
+    if (!density->filled())
         return R_NilValue;
     const auto& kept = density->kept();
     Rcpp::NumericVector dates(kept.size()), times(kept.size()), low(kept.size()),
@@ -96,7 +112,8 @@ SEXP Skarvel_calibrationDensityInfo(SEXP pointer) {
     return Rcpp::List::create(Rcpp::Named("dates") = dates, Rcpp::Named("times") = times,
                               Rcpp::Named("lowSpot") = low, Rcpp::Named("highSpot") = high,
                               Rcpp::Named("peakBytes") = static_cast<double>(density->peakBytes()),
-                              Rcpp::Named("keptBytes") = keptBytes);
+                              Rcpp::Named("keptBytes") = keptBytes,
+                              Rcpp::Named("solveSeconds") = density->solveSeconds());
     END_RCPP
 }
 

@@ -17,11 +17,15 @@ namespace skarvel {
 }
 
 extern "C" {
-    //! A new density to keep at `dates` (R dates, days since 1970-01-01).
-    SEXP Skarvel_newCalibrationDensity(SEXP dates);
-    //! list(dates, times, lowSpot, highSpot, peakBytes, keptBytes): the dates
-    //! kept, their spot grids' ends, the bytes the calibration's density
-    //! took at its peak and the bytes kept; NULL before the calibration.
+    //! A new density to keep at `dates` (R dates, days since 1970-01-01),
+    //! the model's ("model", on the grid xGrid x vGrid, tGridPerYear, its
+    //! solves on up to `threads` threads) or the calibration's ("calibration").
+    SEXP Skarvel_newCalibrationDensity(SEXP dates, SEXP source, SEXP xGrid, SEXP vGrid,
+                                       SEXP tGridPerYear, SEXP threads);
+    //! list(dates, times, lowSpot, highSpot, peakBytes, keptBytes,
+    //! solveSeconds): the dates kept, their spot grids' ends, the bytes the
+    //! density took at its peak, the bytes kept and the seconds of the
+    //! model's solve; NULL before the calibration.
     SEXP Skarvel_calibrationDensityInfo(SEXP density);
     //! list(value, impliedVol) of European options (dates, strikes and
     //! option types of one length), NA where no slice was kept at the date,

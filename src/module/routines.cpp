@@ -33,7 +33,7 @@ namespace {
         {"Skarvel_hestonSLVDoubleTouchPricer", (DL_FUNC)&Skarvel_hestonSLVDoubleTouchPricer, 13},
         {"Skarvel_hestonSLVTouchPricer", (DL_FUNC)&Skarvel_hestonSLVTouchPricer, 13},
         {"Skarvel_monteCarloCalibrationTimes", (DL_FUNC)&Skarvel_monteCarloCalibrationTimes, 4},
-        {"Skarvel_newCalibrationDensity", (DL_FUNC)&Skarvel_newCalibrationDensity, 1},
+        {"Skarvel_newCalibrationDensity", (DL_FUNC)&Skarvel_newCalibrationDensity, 6},
         {"Skarvel_savedLeverageValues", (DL_FUNC)&Skarvel_savedLeverageValues, 3},
         {"Skarvel_setEvaluationDate", (DL_FUNC)&skarvel::setEvaluationDate, 1},
         {"Skarvel_setOpenMPThreads", (DL_FUNC)&skarvel::setOpenMPThreads, 1},

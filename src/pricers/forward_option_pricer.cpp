@@ -1,11 +1,9 @@
 #include "market/quantlib_settings.hpp"
 #include "pricers/pricers.hpp"
-#include "market/data_term_structures.hpp"
-#include "market/edge_value_local_vol_surface.hpp"
 #include "market/interruption.hpp"
 #include "pricers/option_terms.hpp"
 #include "pricers/implied_vol.hpp"
-#include "pricers/parallel_blocks.hpp"
+#include "market/parallel_blocks.hpp"
 #include "pricers/sobol_bridge_sequence.hpp"
 #include <ql/experimental/processes/hestonslvprocess.hpp>
 #include <ql/instruments/forwardvanillaoption.hpp>
@@ -52,26 +50,6 @@ namespace skarvel {
             const QuantLib::Path& spot = path[0];
             const QuantLib::Real spotAtReset = spot[resetIndex];
             return spotAtReset * payoff(spot.back() / spotAtReset);
-        }
-
-        template <class Derived, class Base>
-        bool isA(const ext::shared_ptr<Base>& p) {
-            return dynamic_cast<const Derived*>(p.get()) != nullptr;
-        }
-
-        // Whether the paths may be simulated off R's thread: only curves and
-        // surfaces of the library's own data, which never call R and keep no
-        // cache (an R function, or QuantLib's Andreasen-Huge surface with
-        // its lazily filled caches, keeps the simulation on R's thread).
-        bool readableFromAnyThread(
-            const ext::shared_ptr<QuantLib::HestonProcess>& process,
-            const ext::shared_ptr<QuantLib::LocalVolTermStructure>& leverage) {
-            return isA<ZeroRateCurve>(process->riskFreeRate().currentLink()) &&
-                   isA<ZeroRateCurve>(process->dividendYield().currentLink()) &&
-                   (isA<ConstantLocalVolSurface>(leverage) ||
-                    isA<GridLocalVolSurface>(leverage) ||
-                    isA<EdgeValueLocalVolSurface>(leverage) ||
-                    isA<FunctionLocalVolSurface>(leverage));
         }
     }
 
@@ -129,7 +107,8 @@ namespace skarvel {
             }
         };
         QuantLib::Size threadsUsed = 1;
-        if (threads > 1 && readableFromAnyThread(process, leverage)) {
+        if (threads > 1 && curvesReadableFromAnyThread(*process) &&
+            surfaceReadableFromAnyThread(*leverage)) {
             // The first value the paths ask for, asked here on R's thread: a
             // calibrated model's leverage calibrates on first use, and a
             // failure is the one the first path would meet.

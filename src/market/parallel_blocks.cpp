@@ -1,4 +1,6 @@
-#include "pricers/parallel_blocks.hpp"
+#include "market/parallel_blocks.hpp"
+#include "market/data_term_structures.hpp"
+#include "market/edge_value_local_vol_surface.hpp"
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -106,5 +108,22 @@ namespace skarvel {
             std::rethrow_exception(callerFailure);
         if (queue.failure())
             std::rethrow_exception(queue.failure());
+    }
+
+    namespace {
+        template <class Derived, class Base>
+        bool isA(const Base& x) {
+            return dynamic_cast<const Derived*>(&x) != nullptr;
+        }
+    }
+
+    bool curvesReadableFromAnyThread(const QuantLib::HestonProcess& process) {
+        return isA<ZeroRateCurve>(*process.riskFreeRate().currentLink()) &&
+               isA<ZeroRateCurve>(*process.dividendYield().currentLink());
+    }
+
+    bool surfaceReadableFromAnyThread(const QuantLib::LocalVolTermStructure& surface) {
+        return isA<ConstantLocalVolSurface>(surface) || isA<GridLocalVolSurface>(surface) ||
+               isA<EdgeValueLocalVolSurface>(surface) || isA<FunctionLocalVolSurface>(surface);
     }
 }

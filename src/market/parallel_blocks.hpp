@@ -3,9 +3,11 @@
 // and between blocks it runs the caller's check (for an interrupt), so that
 // nothing but that check ever runs on it while the threads compute.
 
-#ifndef skarvel_pricers_parallel_blocks_hpp
-#define skarvel_pricers_parallel_blocks_hpp
+#ifndef skarvel_market_parallel_blocks_hpp
+#define skarvel_market_parallel_blocks_hpp
 
+#include <ql/processes/hestonprocess.hpp>
+#include <ql/termstructures/volatility/equityfx/localvoltermstructure.hpp>
 #include <ql/types.hpp>
 #include <functional>
 
@@ -20,6 +22,15 @@ namespace skarvel {
     void runBlocks(QuantLib::Size blocks, QuantLib::Size threads,
                    const std::function<void(QuantLib::Size)>& block,
                    const std::function<void()>& betweenBlocks);
+
+    //! Whether the process's curves may be read off R's thread: only the
+    //! library's own data curves, which never call R and keep no cache.
+    bool curvesReadableFromAnyThread(const QuantLib::HestonProcess& process);
+
+    //! Whether a surface may be read off R's thread: only the library's own
+    //! data surfaces (an R function, or QuantLib's Andreasen-Huge surface
+    //! with its lazily filled caches, may not).
+    bool surfaceReadableFromAnyThread(const QuantLib::LocalVolTermStructure& surface);
 }
 
 #endif
