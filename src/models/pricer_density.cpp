@@ -26,8 +26,8 @@ namespace skarvel {
         // The steps up to a date are at least as dense as this many steps
         // over the whole time to it, as the pricer gives a short maturity a
         // minimum of steps: measured on the index-like benchmark, 50 left
-        // 0.37 vol points between the density and the pricer at 30 days, 100
-        // left 0.15.
+        // 0.37 vol points between the density and the pricer (at 91 days),
+        // 100 left 0.15 (at 30 days).
         constexpr Real minimumSteps = 100;
         // A solve covers the dates up to this multiple of its first, on a
         // spot grid and a variance grid sized for its last: the pricer sizes

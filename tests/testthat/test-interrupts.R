@@ -11,7 +11,7 @@ test_that("an interrupt ends long native computations within seconds, and the se
     # first two at least 30 s uninterrupted (on the development machine the
     # calibration took about 2 minutes, the forward-start pricing about 2.5).
     long <- c("fokkerPlanckCalibration", "forwardStartPricing", "monteCarloCalibration",
-              "finiteDifferencePricing", "hestonLocalVol", "andreasenHuge",
+              "finiteDifferencePricing", "hestonLocalVol", "andreasenHuge", "modelDensity",
               "fokkerPlanckAgain", "monteCarloAgain")
     child <- callr::r_bg(function(dir, long, helpers) {
         library(Skarvel)
@@ -47,6 +47,15 @@ test_that("an interrupt ends long native computations within seconds, and the se
             andreasenHuge = function()
                 localVolFromImpliedVols(day, maturities, strikes, vols, spot = 100,
                                         r = 0.02, q = 0.01),
+            # A calibration of 0.06 s, then the model's density on a grid
+            # that takes minutes.
+            modelDensity = function()
+                keptDensity(HestonSLVFDMModel(
+                    day, day + 365, market$localVol, market$process,
+                    keepDensity(HestonSLVFDMParams(xGrid = 31, vGrid = 11, tMaxStepsPerYear = 100,
+                                                   tMinStepsPerYear = 20),
+                                day + c(182, 365), xGrid = 800, vGrid = 200,
+                                tGridPerYear = 4000))),
             fokkerPlanckAgain = function() interrupted$fokkerPlanck$leverageFunction(0.5, 100),
             monteCarloAgain = function() interrupted$monteCarlo$leverageFunction(0.5, 100))
         outcomes <- list()
