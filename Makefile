@@ -95,7 +95,9 @@ NATIVE_SOURCES  := $(wildcard bench/native/*.cpp) src/market/fdm_scheme.cpp \
                    src/market/data_term_structures.cpp src/market/finite_value.cpp \
                    src/market/full_range_local_vol.cpp \
                    src/market/edge_value_local_vol_surface.cpp \
+                   src/market/parallel_blocks.cpp \
                    src/models/heston_slv_fdm_model.cpp src/models/calibration_density.cpp \
+                   src/models/pricer_density.cpp \
                    src/pricers/fd_heston_slv_barrier_engine.cpp \
                    src/pricers/implied_vol.cpp src/pricers/option_terms.cpp
 NATIVE_OBJECTS  := $(patsubst %.cpp,$(NATIVE_DIR)/%.o,$(NATIVE_SOURCES))
