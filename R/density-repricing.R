@@ -19,13 +19,13 @@
 #'   dates are split into runs of up to three times their first date, each
 #'   solved on grids sized for its last date (eight standard deviations
 #'   either side of the spot), with the steps to each date at least as dense
-#'   as 100 steps over its whole time.
+#'   as 200 steps over its whole time.
 #'   On a steep index-like surface over three years (`bench/density-repricing.R`,
-#'   95 quotes) it agrees with per-quote finite differences within 0.012 vol
-#'   points on average, 0.14 at most from one month on (the short upper
-#'   wing, where the per-quote pricer is itself 0.03 to 0.14 from its
-#'   converged value), and its solve takes 5.5 s on one thread, 3.7 s on
-#'   four, where the per-quote report takes 100 to 130 s.
+#'   95 quotes) it agrees with per-quote finite differences within 0.010 vol
+#'   points on average, 0.09 at most from one month on (the short upper
+#'   wing, where the per-quote pricer is itself 0.04 to 0.14 from its
+#'   converged value), and its solve takes about 9 s on one thread, 3.3 s on
+#'   four, where the per-quote report takes 100 to 140 s.
 #' - "calibration": the joint density of spot and variance that the
 #'   Fokker-Planck equation of the calibration computes, integrated over the
 #'   variance: free once calibrated (a report takes milliseconds), it

@@ -25,10 +25,11 @@ namespace skarvel {
         constexpr Size dampingSteps = 2;
         // The steps up to a date are at least as dense as this many steps
         // over the whole time to it, as the pricer gives a short maturity a
-        // minimum of steps: measured on the index-like benchmark, 50 left
-        // 0.37 vol points between the density and the pricer (at 91 days),
-        // 100 left 0.15 (at 30 days).
-        constexpr Real minimumSteps = 100;
+        // minimum of steps: measured on the index-like benchmark (from one
+        // month on, max and mean gap between the density and the pricer), 50
+        // left 0.37 (at 91 days), 100 left 0.14 and 0.0124, 200 leave 0.088
+        // and 0.0101 for a fifth more time on one thread, 300 0.092 and 0.0099.
+        constexpr Real minimumSteps = 200;
         // A solve covers the dates up to this multiple of its first, on a
         // spot grid and a variance grid sized for its last: the pricer sizes
         // its grids by each option's maturity.

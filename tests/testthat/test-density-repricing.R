@@ -47,7 +47,7 @@ test_that("a flat surface reprices to its flat vol from the calibration's densit
 })
 
 test_that("the model's own density prices as the finite-difference pricer on its grid", {
-    # Measured: within 0.0087 vol points at 200 x 50 (0.0070 at 400 x 100),
+    # Measured: within 0.0068 vol points at 200 x 50 (0.0065 at 400 x 100),
     # both 0.09 to 0.26 below the flat vol: the calibrated leverage's own
     # error on this coarse calibration grid, which the calibration's density
     # does not show. A grid four times coarser is 0.04 apart.
