@@ -15,6 +15,11 @@ namespace skarvel {
         constexpr QuantLib::Time sameTime = 1e-10;
     }
 
+    CurvesAt curvesAt(const QuantLib::HestonProcess& process, QuantLib::Time t) {
+        const QuantLib::DiscountFactor discount = process.riskFreeRate()->discount(t);
+        return {discount, process.s0()->value() * process.dividendYield()->discount(t) / discount};
+    }
+
     CalibrationDensity::CalibrationDensity(std::vector<QuantLib::Date> dates,
                                            DensitySource source, PricerDensityGrid grid)
     : dates_(std::move(dates)), source_(source), grid_(grid) {
@@ -73,26 +78,31 @@ namespace skarvel {
             keepCalibrationDensity();
     }
 
+    std::vector<std::pair<QuantLib::Date, QuantLib::Time>>
+    DensityKeepingHestonSLVFDMModel::datesInHorizon() const {
+        const auto& curve = hestonModel_->process()->riskFreeRate();
+        const QuantLib::Date referenceDate = curve->referenceDate();
+        std::vector<std::pair<QuantLib::Date, QuantLib::Time>> dated;
+        for (const auto& date : density_->dates())
+            if (date > referenceDate && date <= endDate_)
+                dated.emplace_back(date, curve->dayCounter().yearFraction(referenceDate, date));
+        return dated;
+    }
+
     void DensityKeepingHestonSLVFDMModel::keepModelDensity() const {
-        const auto process = hestonModel_->process();
-        const QuantLib::DayCounter dayCounter = process->riskFreeRate()->dayCounter();
-        const QuantLib::Date referenceDate = process->riskFreeRate()->referenceDate();
-        std::vector<QuantLib::Date> dates;
+        const auto dated = datesInHorizon();
         std::vector<QuantLib::Time> times;
-        for (const auto& date : density_->dates()) {
-            if (date > referenceDate && date <= endDate_) {
-                dates.push_back(date);
-                times.push_back(dayCounter.yearFraction(referenceDate, date));
-            }
-        }
+        for (const auto& d : dated)
+            times.push_back(d.second);
         const auto start = std::chrono::steady_clock::now();
         PricerDensities solved{{}, 0};
         if (!times.empty())
-            solved = pricerSpotDensities(process, mixingFactor_, leverageFunction_,
-                                         localVol_.currentLink(), times, density_->grid());
+            solved = pricerSpotDensities(hestonModel_->process(), mixingFactor_,
+                                         leverageFunction_, localVol_.currentLink(), times,
+                                         density_->grid());
         std::vector<DensityDate> kept;
-        for (std::size_t i = 0; i < dates.size(); ++i)
-            kept.push_back(DensityDate{dates[i], times[i], solved.slices[i].discount,
+        for (std::size_t i = 0; i < dated.size(); ++i)
+            kept.push_back(DensityDate{dated[i].first, times[i], solved.slices[i].discount,
                                        solved.slices[i].forward, i, i, 0.0});
         density_->keep(std::move(solved.slices), std::move(kept));
         density_->setPeakBytes(solved.peakBytes);
@@ -112,9 +122,6 @@ namespace skarvel {
                 e.push_back(&entry);
             return e;
         }();
-        const auto process = hestonModel_->process();
-        const QuantLib::DayCounter dayCounter = process->riskFreeRate()->dayCounter();
-        const QuantLib::Date referenceDate = process->riskFreeRate()->referenceDate();
         std::vector<SpotDensitySlice> slices;
         std::vector<std::size_t> sliceOfEntry(entries.size(), entries.size());
         const auto keptSlice = [&](std::size_t i) {
@@ -125,10 +132,9 @@ namespace skarvel {
             return sliceOfEntry[i];
         };
         std::vector<DensityDate> kept;
-        for (const auto& date : density_->dates()) {
-            if (date <= referenceDate || date > endDate_)
-                continue;
-            const QuantLib::Time t = dayCounter.yearFraction(referenceDate, date);
+        for (const auto& dated : datesInHorizon()) {
+            const QuantLib::Date& date = dated.first;
+            const QuantLib::Time t = dated.second;
             const auto after = std::find_if(entries.begin(), entries.end(),
                                             [t](const LogEntry* e) { return e->t > t - sameTime; });
             if (after == entries.end())
@@ -140,11 +146,9 @@ namespace skarvel {
             const std::size_t i = onStep ? j : j - 1;
             const QuantLib::Real weight =
                 onStep ? 0.0 : (t - entries[i]->t) / (entries[j]->t - entries[i]->t);
-            const QuantLib::DiscountFactor discount = process->riskFreeRate()->discount(t);
-            const QuantLib::Real forward =
-                process->s0()->value() * process->dividendYield()->discount(t) / discount;
-            kept.push_back(
-                DensityDate{date, t, discount, forward, keptSlice(i), keptSlice(j), weight});
+            const CurvesAt curves = curvesAt(*hestonModel_->process(), t);
+            kept.push_back(DensityDate{date, t, curves.discount, curves.forward, keptSlice(i),
+                                       keptSlice(j), weight});
         }
         logEntries_.clear();
         density_->keep(std::move(slices), std::move(kept));
@@ -169,10 +173,7 @@ namespace skarvel {
                 overY[j] = p[i + j * nx];
             density[i] = QuantLib::DiscreteSimpsonIntegral()(yLocations, overY);
         }
-        const auto process = hestonModel_->process();
-        const QuantLib::DiscountFactor discount = process->riskFreeRate()->discount(entry.t);
-        const QuantLib::Real forward =
-            process->s0()->value() * process->dividendYield()->discount(entry.t) / discount;
-        return SpotDensitySlice{entry.t, x, std::move(density), discount, forward};
+        const CurvesAt curves = curvesAt(*hestonModel_->process(), entry.t);
+        return SpotDensitySlice{entry.t, x, std::move(density), curves.discount, curves.forward};
     }
 }

@@ -11,6 +11,7 @@
 
 #include "market/shared_ptr.hpp"
 #include <ql/experimental/models/hestonslvfdmmodel.hpp>
+#include <ql/processes/hestonprocess.hpp>
 #include <ql/time/date.hpp>
 #include <memory>
 #include <vector>
@@ -28,6 +29,13 @@ namespace skarvel {
         QuantLib::DiscountFactor discount;
         QuantLib::Real forward;
     };
+
+    //! The discount factor and the forward of a process's curves at a time.
+    struct CurvesAt {
+        QuantLib::DiscountFactor discount;
+        QuantLib::Real forward;
+    };
+    CurvesAt curvesAt(const QuantLib::HestonProcess& process, QuantLib::Time t);
 
     //! A date of the density: its time lies between the times of the slices
     //! `before` and `after` (the same slice if it is a time step's), at
@@ -123,6 +131,9 @@ namespace skarvel {
         void performCalculations() const override;
 
       private:
+        //! The density's dates after the reference date up to the end
+        //! date, and their times.
+        std::vector<std::pair<QuantLib::Date, QuantLib::Time>> datesInHorizon() const;
         void keepModelDensity() const;
         void keepCalibrationDensity() const;
         SpotDensitySlice sliceOf(const LogEntry& entry) const;

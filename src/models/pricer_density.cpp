@@ -227,6 +227,17 @@ namespace skarvel {
             return z;
         }
 
+        // The transpose of the splitting's solves z = P0' P1' w, Pd = (I - th Ad)^-1,
+        // returned, with the transposes of their explicit parts,
+        // -th A1' P1' w - th A0' z, added to `out`.
+        Array transposedSolves(const SplitOperator& op, const Array& w, Real th, Array& out) {
+            Array z = solveTransposed(op, 1, w, th);
+            addTransposedDirection(op, 1, z, -th, out);
+            z = solveTransposed(op, 0, z, th);
+            addTransposedDirection(op, 0, z, -th, out);
+            return z;
+        }
+
         // The transpose of QuantLib's Hundsdorfer step, applied to w. The
         // step maps a to yt2 through
         //   y0 = a + dt A a,  y1 = P0 (y0 - th dt A0 a),  y2 = P1 (y1 - th dt A1 a),
@@ -236,21 +247,13 @@ namespace skarvel {
         Array transposedHundsdorferStep(const SplitOperator& op, const Array& w, Time dt) {
             const Real th = hundsdorferTheta * dt;
             const Size n = w.size();
-            Array a(n, 0.0), y0(n, 0.0), y2(n, 0.0);
-            Array z = solveTransposed(op, 1, w, th);
-            addTransposedDirection(op, 1, z, -th, y2);
-            z = solveTransposed(op, 0, z, th);
-            addTransposedDirection(op, 0, z, -th, y2);
-            y0 += z;
+            Array a(n, 0.0), y2(n, 0.0);
+            Array y0 = transposedSolves(op, w, th, y2);
             Array mixedBack(n, 0.0);
-            addTransposed(op, z, hundsdorferMu * dt, mixedBack);
+            addTransposed(op, y0, hundsdorferMu * dt, mixedBack);
             y2 += mixedBack;
             a -= mixedBack;
-            z = solveTransposed(op, 1, y2, th);
-            addTransposedDirection(op, 1, z, -th, a);
-            z = solveTransposed(op, 0, z, th);
-            addTransposedDirection(op, 0, z, -th, a);
-            y0 += z;
+            y0 += transposedSolves(op, y2, th, a);
             a += y0;
             addTransposed(op, y0, dt, a);
             return a;
@@ -259,10 +262,7 @@ namespace skarvel {
         // The transpose of the Douglas step at theta 1, applied to w.
         Array transposedImplicitStep(const SplitOperator& op, const Array& w, Time dt) {
             Array a(w.size(), 0.0);
-            Array z = solveTransposed(op, 1, w, dt);
-            addTransposedDirection(op, 1, z, -dt, a);
-            z = solveTransposed(op, 0, z, dt);
-            addTransposedDirection(op, 0, z, -dt, a);
+            const Array z = transposedSolves(op, w, dt, a);
             a += z;
             addTransposed(op, z, dt, a);
             return a;
@@ -328,10 +328,9 @@ namespace skarvel {
                     const Real cell = 0.5 * (x[std::min(i + 1, nx - 1)] - x[i > 0 ? i - 1 : 0]);
                     density[i] = mass / cell;
                 }
-                const QuantLib::DiscountFactor discount = process->riskFreeRate()->discount(t);
-                const Real forward =
-                    process->s0()->value() * process->dividendYield()->discount(t) / discount;
-                out.slices.push_back(SpotDensitySlice{t, x, std::move(density), discount, forward});
+                const CurvesAt curves = curvesAt(*process, t);
+                out.slices.push_back(
+                    SpotDensitySlice{t, x, std::move(density), curves.discount, curves.forward});
             }
             // The solution, the bands and the scheme's work arrays (about
             // sixteen arrays of the grid's size at once) and the mixed part.
