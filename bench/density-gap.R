@@ -19,7 +19,12 @@
 #               finite-difference pricer at the report's grid and at two finer
 #               ones: how far the check itself is from converged (not run by
 #               default: about 2,000 core-seconds; BENCH_WORKERS=n runs it
-#               over n local workers).
+#               over n local workers);
+#   converged:  the model's own density (keepDensity()'s default) of the same
+#               model against the finite-difference pricer at the report's
+#               grid and at a finer one, every quote from one month on: which
+#               of the two the density is nearer (not run by default: about
+#               3,000 core-seconds; BENCH_WORKERS as for wing).
 # All on one OpenMP thread:
 #     OMP_NUM_THREADS=1 R_LIBS=.lib Rscript bench/density-gap.R [case ...] [xGrid vGrid ...]
 library(Skarvel)
@@ -125,7 +130,7 @@ if ("bracketing" %in% cases) {
 workers <- as.integer(Sys.getenv("BENCH_WORKERS", "1"))
 if (workers > 1) future::plan(future::multisession, workers = workers)
 
-if (any(c("index", "wing") %in% cases)) {
+if (any(c("index", "wing", "converged") %in% cases)) {
     days <- c(7, 14, 30, 61, 91, 182, 273, 365, 547, 730, 1095)
     quotes <- hestonImpliedVolQuotes(today, today + days,
                                      Map(strikesAt, seq_along(days), days / 365), process)
@@ -153,6 +158,31 @@ if ("wing" %in% cases) {
             100 * (vols[, k] - vols[, 1])
     }
     showTable(table)
+}
+
+if ("converged" %in% cases) {
+    model <- HestonSLVFDMModel(today, today + max(days), clampedLocalVol, process,
+                               keepDensity(HestonSLVFDMParams(), unique(quotes$maturity)))
+    density <- repricingReport(model, quotes)$modelVol
+    fd <- fdVols(model, quotes, reportGrid)
+    fine <- fdVols(model, quotes, fineGrid)
+    gaps <- data.frame(days = as.numeric(quotes$maturity - today), strike = quotes$strike,
+                       densityToReport = 100 * abs(density - fd),
+                       densityToFine = 100 * abs(density - fine),
+                       reportToFine = 100 * abs(fd - fine))
+    cat(sprintf("\nconverged: the model's density against the pricer at the report's grid (%d x %d, %d a year) and at %d x %d, %d a year\n",
+                reportGrid$xGrid, reportGrid$vGrid, reportGrid$tGridPerYear, fineGrid$xGrid,
+                fineGrid$vGrid, fineGrid$tGridPerYear))
+    cat(sprintf("  %d quotes from one month on (vol points): density - report grid mean %.4f max %.4f; density - finer grid mean %.4f max %.4f; report grid - finer grid mean %.4f max %.4f\n",
+                nrow(quotes), mean(gaps$densityToReport), max(gaps$densityToReport),
+                mean(gaps$densityToFine), max(gaps$densityToFine), mean(gaps$reportToFine),
+                max(gaps$reportToFine)))
+    cat("  by maturity, mean and max of each:\n")
+    showTable(merge(aggregate(cbind(densityToReport, densityToFine, reportToFine) ~ days, gaps, mean),
+                    aggregate(cbind(densityToReport, densityToFine, reportToFine) ~ days, gaps, max),
+                    by = "days", suffixes = c(".mean", ".max")))
+    cat("  the largest gaps to the report's grid:\n")
+    showTable(gaps[order(-gaps$densityToReport)[1:6], ])
 }
 
 if ("index" %in% cases) {

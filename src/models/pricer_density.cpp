@@ -5,6 +5,7 @@
 #include <ql/methods/finitedifferences/meshers/concentrating1dmesher.hpp>
 #include <ql/methods/finitedifferences/meshers/fdmhestonvariancemesher.hpp>
 #include <ql/methods/finitedifferences/meshers/fdmmeshercomposite.hpp>
+#include <ql/methods/finitedifferences/operators/fdmlinearoplayout.hpp>
 #include <ql/methods/finitedifferences/operators/fdmhestonop.hpp>
 #include <algorithm>
 #include <cmath>
@@ -59,92 +60,133 @@ namespace skarvel {
             std::vector<Real> mixedRowScale;
         };
 
-        // Reads the operator through its public applications: a direction's
-        // bands from three probes that each take every third point of the
-        // lines; the mixed part from QuantLib's matrix, whose rows lack the
-        // leverage that apply_mixed() multiplies them by, scaled by the ratio
-        // of the two on x * v (whose mixed difference is exact).
-        class OperatorReader {
+        // The bands of a tridiagonal operator along direction d, its
+        // boundary rows folded as QuantLib's apply() folds them.
+        Bands bandsOf(const QuantLib::TripleBandLinearOp& op, Size stride, Size n) {
+            Bands b{std::vector<Real>(n, 0.0), std::vector<Real>(n, 0.0),
+                    std::vector<Real>(n, 0.0)};
+            const QuantLib::SparseMatrix m = op.toMatrix();
+            for (auto i1 = m.begin1(); i1 != m.end1(); ++i1)
+                for (auto i2 = i1.begin(); i2 != i1.end(); ++i2) {
+                    const Size row = i2.index1(), col = i2.index2();
+                    if (col + stride == row)
+                        b.lower[row] += *i2;
+                    else if (col == row)
+                        b.diag[row] += *i2;
+                    else if (col == row + stride)
+                        b.upper[row] += *i2;
+                    else
+                        QL_FAIL("a derivative reaches beyond a point's neighbours");
+                }
+            return b;
+        }
+
+        // QuantLib's parts of FdmHestonOp, opened to read what does not
+        // change in time: the spot's first and second differences with the
+        // variance, and the whole variance direction.
+        class EquityPart : public QuantLib::FdmHestonEquityPart {
           public:
-            OperatorReader(const QuantLib::FdmLinearOpComposite& map, const std::vector<Real>& x,
-                           const std::vector<Real>& v)
-            : nx_(x.size()), ny_(v.size()), probe_(nx_ * ny_), plainMixed_(nx_ * ny_, 0.0) {
+            using QuantLib::FdmHestonEquityPart::FdmHestonEquityPart;
+            using QuantLib::FdmHestonEquityPart::getLeverageFctSlice;
+            const QuantLib::TripleBandLinearOp& firstDifference() const { return dxMap_; }
+            const QuantLib::TripleBandLinearOp& secondDifference() const { return dxxMap_; }
+            const Array& varianceValues() const { return varianceValues_; }
+        };
+        class VariancePart : public QuantLib::FdmHestonVariancePart {
+          public:
+            using QuantLib::FdmHestonVariancePart::FdmHestonVariancePart;
+            const QuantLib::TripleBandLinearOp& map() const { return dyMap_; }
+        };
+
+        // The pricer's operator (QuantLib's FdmHestonOp with the leverage)
+        // at each step, its bands set as FdmHestonOp::setTime() sets them:
+        //   spot:     (r - q - h L^2) d/dx + L^2 v/2 d2/dx2 - r/2,
+        //             h = v/2 but 0 at the ends of the spot grid,
+        //   variance: the variance part - r/2,
+        //   mixed:    L times QuantLib's mixed differences,
+        // with r and q the curves' forward rates over the step and L the
+        // leverage at the step's middle as QuantLib reads it. Built once from
+        // the parts that do not change in time (the same bands, to the last
+        // bit, as setTime() followed by FdmHestonOp's applications), a step
+        // costs the leverage at each spot and one pass over the bands, not
+        // QuantLib's rebuilding of its operators.
+        class PricerOperator {
+          public:
+            PricerOperator(const QuantLib::ext::shared_ptr<QuantLib::FdmMesher>& mesher,
+                           const QuantLib::ext::shared_ptr<QuantLib::HestonProcess>& process,
+                           const QuantLib::ext::shared_ptr<QuantLib::LocalVolTermStructure>& leverage,
+                           Real mixingFactor)
+            : nx_(mesher->layout()->dim()[0]), ny_(mesher->layout()->dim()[1]),
+              rates_(process->riskFreeRate().currentLink()),
+              dividends_(process->dividendYield().currentLink()),
+              equity_(mesher, rates_, dividends_,
+                      QuantLib::ext::shared_ptr<QuantLib::FdmQuantoHelper>(), leverage),
+              firstDifference_(bandsOf(equity_.firstDifference(), 1, nx_ * ny_)),
+              secondDifference_(bandsOf(equity_.secondDifference(), 1, nx_ * ny_)) {
+                const Size n = nx_ * ny_;
+                const VariancePart variance(mesher, rates_, process->sigma() * mixingFactor,
+                                            process->kappa(), process->theta());
+                variance_ = bandsOf(variance.map(), nx_, n);
+                const QuantLib::FdmHestonOp heston(
+                    mesher, process, QuantLib::ext::shared_ptr<QuantLib::FdmQuantoHelper>(),
+                    leverage, mixingFactor);
                 const long nx = static_cast<long>(nx_);
                 mixed_.offsets = {-nx - 1, -nx, -nx + 1, -1, 0, 1, nx - 1, nx, nx + 1};
-                mixed_.weights.assign(mixed_.offsets.size(), std::vector<Real>(nx_ * ny_, 0.0));
-                for (Size j = 0; j < ny_; ++j)
-                    for (Size i = 0; i < nx_; ++i)
-                        probe_[i + nx_ * j] = x[i] * v[j];
-                const QuantLib::SparseMatrix mixed = map.toMatrixDecomp()[2];
+                mixed_.weights.assign(mixed_.offsets.size(), std::vector<Real>(n, 0.0));
+                // QuantLib's mixed matrix is the part without the leverage.
+                const QuantLib::SparseMatrix mixed = heston.toMatrixDecomp()[2];
                 for (auto i1 = mixed.begin1(); i1 != mixed.end1(); ++i1)
                     for (auto i2 = i1.begin(); i2 != i1.end(); ++i2) {
-                        const Size row = i2.index1(), col = i2.index2();
-                        const long offset = static_cast<long>(row) - static_cast<long>(col);
+                        const long offset =
+                            static_cast<long>(i2.index1()) - static_cast<long>(i2.index2());
                         const auto o = std::find(mixed_.offsets.begin(), mixed_.offsets.end(), offset);
                         QL_REQUIRE(o != mixed_.offsets.end(),
                                    "the mixed derivative reaches beyond a point's neighbours");
-                        mixed_.weights[o - mixed_.offsets.begin()][col] += *i2;
-                        plainMixed_[row] += *i2 * probe_[col];
+                        mixed_.weights[o - mixed_.offsets.begin()][i2.index2()] += *i2;
                     }
-                makeColours();
+                split_.nx = nx_;
+                split_.ny = ny_;
+                split_.mixed = &mixed_;
+                split_.direction[0] = firstDifference_;
+                split_.direction[1] = variance_;
             }
 
-            SplitOperator read(const QuantLib::FdmLinearOpComposite& map) const {
+            const SplitOperator& at(Time t1, Time t2) {
+                const Real r = rates_->forwardRate(t1, t2, QuantLib::Continuous).rate();
+                const Real q = dividends_->forwardRate(t1, t2, QuantLib::Continuous).rate();
+                const Array leverage = equity_.getLeverageFctSlice(t1, t2);
+                const Array& halfVariance = equity_.varianceValues();
                 const Size n = nx_ * ny_;
-                SplitOperator op{nx_, ny_, {}, &mixed_, std::vector<Real>(n, 0.0)};
-                for (Size d = 0; d < 2; ++d)
-                    readDirection(map, d, op.direction[d]);
-                const Array leveraged = map.apply_mixed(probe_);
+                Bands& spot = split_.direction[0];
+                const Bands &d1 = firstDifference_, &d2 = secondDifference_;
+                split_.mixedRowScale.assign(leverage.begin(), leverage.end());
+                for (Size k = 0; k < n; ++k) {
+                    const Real square = leverage[k] * leverage[k];
+                    const Real drift = r - q - halfVariance[k] * square;
+                    spot.lower[k] = drift * d1.lower[k] + d2.lower[k] * square;
+                    spot.diag[k] = drift * d1.diag[k] + d2.diag[k] * square - 0.5 * r;
+                    spot.upper[k] = drift * d1.upper[k] + d2.upper[k] * square;
+                }
+                Bands& variance = split_.direction[1];
                 for (Size k = 0; k < n; ++k)
-                    if (plainMixed_[k] != 0.0)
-                        op.mixedRowScale[k] = leveraged[k] / plainMixed_[k];
-                return op;
+                    variance.diag[k] = variance_.diag[k] - 0.5 * r;
+                return split_;
             }
 
+            // The bands held (three constant, two set at each step, the
+            // mixed weights and the leverage) and QuantLib's equity part
+            // (about twenty arrays).
             std::size_t bytes() const {
-                return (mixed_.weights.size() + 8) * probe_.size() * sizeof(Real);
+                return (3 * 3 + 2 * 3 + mixed_.weights.size() + 1 + 20) * nx_ * ny_ * sizeof(Real);
             }
 
           private:
-            void readDirection(const QuantLib::FdmLinearOpComposite& map, Size d, Bands& b) const {
-                const Size n = nx_ * ny_, length = d == 0 ? nx_ : ny_;
-                Array response[3];
-                for (Size c = 0; c < 3; ++c)
-                    response[c] = map.apply_direction(d, colours_[d][c]);
-                b.lower.assign(n, 0.0);
-                b.diag.assign(n, 0.0);
-                b.upper.assign(n, 0.0);
-                for (Size j = 0; j < ny_; ++j)
-                    for (Size i = 0; i < nx_; ++i) {
-                        const Size k = i + nx_ * j, q = d == 0 ? i : j;
-                        const Size c = q % 3;
-                        b.diag[k] = response[c][k];
-                        if (q > 0)
-                            b.lower[k] = response[c == 0 ? 2 : c - 1][k];
-                        if (q + 1 < length)
-                            b.upper[k] = response[c == 2 ? 0 : c + 1][k];
-                    }
-            }
-
-            // Probe c of direction d: 1 at the points whose coordinate along
-            // d is c modulo 3.
-            void makeColours() {
-                for (Size d = 0; d < 2; ++d)
-                    for (Size c = 0; c < 3; ++c) {
-                        Array e(nx_ * ny_, 0.0);
-                        for (Size j = 0; j < ny_; ++j)
-                            for (Size i = 0; i < nx_; ++i)
-                                if ((d == 0 ? i : j) % 3 == c)
-                                    e[i + nx_ * j] = 1.0;
-                        colours_[d][c] = e;
-                    }
-            }
-
             Size nx_, ny_;
-            Array probe_;
+            QuantLib::ext::shared_ptr<QuantLib::YieldTermStructure> rates_, dividends_;
+            EquityPart equity_;
+            Bands firstDifference_, secondDifference_, variance_;
             MixedPart mixed_;
-            std::vector<Real> plainMixed_;
-            Array colours_[2][3];
+            SplitOperator split_;
         };
 
         Size strideOf(const SplitOperator& op, Size d) { return d == 0 ? 1 : op.nx; }
@@ -159,14 +201,25 @@ namespace skarvel {
             const Real* diag = b.diag.data();
             const Real* lower = b.lower.data();
             const Real* upper = b.upper.data();
-            for (Size k = 0; k < n; ++k) {
+            const auto addChecked = [&](Size k) {
                 Real sum = diag[k] * y[k];
                 if (k + stride < n)
                     sum += lower[k + stride] * y[k + stride];
                 if (k >= stride)
                     sum += upper[k - stride] * y[k - stride];
                 out[k] += s * sum;
+            };
+            const Size end = n > stride ? n - stride : 0;
+            for (Size k = 0; k < std::min(stride, n); ++k)
+                addChecked(k);
+            for (Size k = stride; k < end; ++k) {
+                Real sum = diag[k] * y[k];
+                sum += lower[k + stride] * y[k + stride];
+                sum += upper[k - stride] * y[k - stride];
+                out[k] += s * sum;
             }
+            for (Size k = std::max(stride, end); k < n; ++k)
+                addChecked(k);
         }
 
         // out += s * A' y, A the whole operator
@@ -177,53 +230,69 @@ namespace skarvel {
             Array scaled(n);
             for (Size k = 0; k < n; ++k)
                 scaled[k] = s * op.mixedRowScale[k] * y[k];
+            // The mixed weights a row of neighbours (three offsets) at a
+            // time, each point's terms added in the offsets' order.
             const MixedPart& mixed = *op.mixed;
-            for (Size o = 0; o < mixed.offsets.size(); ++o) {
-                const long offset = mixed.offsets[o];
-                const Real* w = mixed.weights[o].data();
-                const Size begin = offset < 0 ? Size(-offset) : 0;
-                const Size end = offset > 0 ? n - Size(offset) : n;
-                for (Size k = begin; k < end; ++k)
-                    out[k] += w[k] * scaled[k + offset];
+            for (Size row = 0; row < mixed.offsets.size(); row += 3) {
+                const long* offsets = &mixed.offsets[row];
+                const Real* w0 = mixed.weights[row].data();
+                const Real* w1 = mixed.weights[row + 1].data();
+                const Real* w2 = mixed.weights[row + 2].data();
+                // [begin, end): the points whose three neighbours lie on the grid
+                const Size begin = offsets[0] < 0 ? Size(-offsets[0]) : 0;
+                const Size end = offsets[2] > 0 ? n - Size(offsets[2]) : n;
+                const auto addChecked = [&](Size k) {
+                    for (Size o = 0; o < 3; ++o) {
+                        const long neighbour = static_cast<long>(k) + offsets[o];
+                        if (neighbour >= 0 && neighbour < static_cast<long>(n))
+                            out[k] += mixed.weights[row + o][k] * scaled[neighbour];
+                    }
+                };
+                for (Size k = 0; k < std::min(begin, n); ++k)
+                    addChecked(k);
+                const Real* sc = scaled.begin() + offsets[1];
+                for (Size k = begin; k < end; ++k) {
+                    Real sum = out[k];
+                    sum += w0[k] * sc[k - 1];
+                    sum += w1[k] * sc[k];
+                    sum += w2[k] * sc[k + 1];
+                    out[k] = sum;
+                }
+                for (Size k = std::max(begin, end); k < n; ++k)
+                    addChecked(k);
             }
         }
 
         // Solves (I - s A_d)' z = r: the Thomas algorithm on the transposed
-        // bands of every line at once, point by point along the direction, so
-        // that memory is read in order for either direction.
+        // bands of every line at once, the lines side by side (point q of
+        // every line, then point q + 1), so that their recursions overlap.
         Array solveTransposed(const SplitOperator& op, Size d, const Array& r, Real s) {
             const Bands& b = op.direction[d];
             const Size n = r.size(), stride = strideOf(op, d);
+            // Along direction d the line through a point advances by
+            // `stride`; the lines start at `across` apart (the other
+            // direction's stride) and number `lines`.
+            const Size length = d == 0 ? op.nx : op.ny, lines = n / length;
+            const Size across = d == 0 ? op.nx : 1;
             // Row q of (I - s A)': sub (I - s A)(q-1, q), super (I - s A)(q+1, q).
             std::vector<Real> c(n);
             Array z(n);
-            if (d == 1) {
-                for (Size k = 0; k < n; ++k) {
-                    const bool first = k < stride, last = k + stride >= n;
+            for (Size q = 0; q < length; ++q)
+                for (Size line = 0; line < lines; ++line) {
+                    const Size k = q * stride + line * across;
+                    const bool first = q == 0, last = q + 1 == length;
                     const Real sub = first ? 0.0 : -s * b.upper[k - stride];
                     const Real super = last ? 0.0 : -s * b.lower[k + stride];
-                    const Real pivot =
-                        1.0 - s * b.diag[k] - (first ? 0.0 : sub * c[k - stride]);
-                    c[k] = super / pivot;
-                    z[k] = (r[k] - (first ? 0.0 : sub * z[k - stride])) / pivot;
+                    const Real inversePivot =
+                        1.0 / (1.0 - s * b.diag[k] - (first ? 0.0 : sub * c[k - stride]));
+                    c[k] = super * inversePivot;
+                    z[k] = (r[k] - (first ? 0.0 : sub * z[k - stride])) * inversePivot;
                 }
-                for (Size k = n - stride; k-- > 0;)
+            for (Size q = length - 1; q-- > 0;)
+                for (Size line = 0; line < lines; ++line) {
+                    const Size k = q * stride + line * across;
                     z[k] -= c[k] * z[k + stride];
-            } else {
-                const Size nx = op.nx;
-                for (Size start = 0; start < n; start += nx) {
-                    for (Size i = 0; i < nx; ++i) {
-                        const Size k = start + i;
-                        const Real sub = i == 0 ? 0.0 : -s * b.upper[k - 1];
-                        const Real super = i + 1 == nx ? 0.0 : -s * b.lower[k + 1];
-                        const Real pivot = 1.0 - s * b.diag[k] - (i == 0 ? 0.0 : sub * c[k - 1]);
-                        c[k] = super / pivot;
-                        z[k] = (r[k] - (i == 0 ? 0.0 : sub * z[k - 1])) / pivot;
-                    }
-                    for (Size i = nx - 1; i-- > 0;)
-                        z[start + i] -= c[start + i] * z[start + i + 1];
                 }
-            }
             return z;
         }
 
@@ -282,13 +351,10 @@ namespace skarvel {
             auto vMesher = QuantLib::ext::make_shared<QuantLib::FdmHestonVarianceMesher>(
                 grid.vGrid, process, horizon, 10, 0.0001, mixingFactor);
             auto mesher = QuantLib::ext::make_shared<QuantLib::FdmMesherComposite>(xMesher, vMesher);
-            QuantLib::FdmHestonOp op(mesher, process,
-                                     QuantLib::ext::shared_ptr<QuantLib::FdmQuantoHelper>(),
-                                     leverage, mixingFactor);
+            PricerOperator op(mesher, process, leverage, mixingFactor);
             const std::vector<Real>& x = xMesher->locations();
             const std::vector<Real>& v = vMesher->locations();
             const Size nx = x.size(), ny = v.size();
-            const OperatorReader reader(op, x, v);
 
             // The functional that reads a solution at (x0, v0): x0 is a node,
             // v0 linear between the two nodes around it.
@@ -313,8 +379,7 @@ namespace skarvel {
                 for (Size k = 1; k <= steps; ++k, ++step) {
                     checkInterruption();
                     const Time t2 = k == steps ? date : t + k * dt;
-                    op.setTime(std::max(0.0, t2 - dt), t2);
-                    const SplitOperator split = reader.read(op);
+                    const SplitOperator& split = op.at(std::max(0.0, t2 - dt), t2);
                     p = step < dampingSteps ? transposedImplicitStep(split, p, dt) :
                                               transposedHundsdorferStep(split, p, dt);
                 }
@@ -332,9 +397,9 @@ namespace skarvel {
                 out.slices.push_back(
                     SpotDensitySlice{t, x, std::move(density), curves.discount, curves.forward});
             }
-            // The solution, the bands and the scheme's work arrays (about
-            // sixteen arrays of the grid's size at once) and the mixed part.
-            out.peakBytes = 16 * nx * ny * sizeof(Real) + reader.bytes();
+            // The solution and the scheme's work arrays (about ten of the
+            // grid's size at once) and the operator.
+            out.peakBytes = 10 * nx * ny * sizeof(Real) + op.bytes();
             return out;
         }
     }
