@@ -65,7 +65,7 @@ On a steep index-like surface over three years (\code{bench/density-repricing.R}
 95 quotes) it agrees with per-quote finite differences within 0.010 vol
 points on average, 0.09 at most from one month on (the short upper
 wing, where the per-quote pricer is itself 0.04 to 0.14 from its
-converged value), and its solve takes about 9 s on one thread, 3.3 s on
+converged value), and its solve takes about 5 s on one thread, 2 s on
 four, where the per-quote report takes 100 to 140 s.
 \item "calibration": the joint density of spot and variance that the
 Fokker-Planck equation of the calibration computes, integrated over the
