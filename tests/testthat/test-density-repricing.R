@@ -59,6 +59,22 @@ test_that("the model's own density prices as the finite-difference pricer on its
     expect_lt(max(abs(own$modelVol - fd$modelVol)), 2e-4)
 })
 
+test_that("the model's density follows the curves' forward rates step by step", {
+    # Rates rising then falling and a dividend yield running off, so that
+    # each step's forward rates differ: measured within 0.0069 vol points of
+    # the pricer, as with flat curves.
+    f <- densityFixture()
+    process <- HestonProcess(r = zeroRateCurve(c(0, 0.1, 0.25), c(0.01, 0.06, 0.03)),
+                             q = zeroRateCurve(c(0, 0.25), c(0.03, 0)), kappa = 1.5,
+                             theta = 0.04, sigma = 0.4, rho = -0.7, v0 = 0.04)
+    model <- HestonSLVFDMModel(today(), today() + 90, 0.2, process,
+                               do.call(keepDensity, c(list(f$params, f$dates), f$grid)))
+    own <- repricingReport(model, f$quotes)
+    fd <- do.call(repricingReport, c(list(model, f$quotes, method = "finiteDifference"), f$grid))
+    expect_identical(unique(own$pricedBy), "density")
+    expect_lt(max(abs(own$modelVol - fd$modelVol)), 2e-4)
+})
+
 test_that("the model's density is the same on any number of threads", {
     # Dates 10, 45 and 90 days out take two solves, which may run at once.
     f <- densityFixture()
