@@ -11,11 +11,12 @@
 #' Two densities can be kept (`from`):
 #' - "model" (the default): the calibrated model's own density, computed
 #'   once the calibration is done by carrying the spot forward with the
-#'   transposed steps of the finite-difference pricer (the pricer's operator
-#'   with the calibrated leverage and its Hundsdorfer scheme, on a grid of
-#'   `xGrid` x `vGrid` points and `tGridPerYear` steps a year, as the
-#'   pricer's own arguments): each date's density prices every strike as the
-#'   pricer's backward solve of that option would on the same grid. The
+#'   transposed steps of a finite-difference solve (the pricer's operator
+#'   with the calibrated leverage under QuantLib's "Hundsdorfer" scheme, on
+#'   a grid of `xGrid` x `vGrid` points and `tGridPerYear` steps a year, as
+#'   the pricer's own arguments): each date's density prices every strike as
+#'   a backward solve on such a grid would (the report's pricer defaults to
+#'   "ModifiedCraigSneyd", whose transposed steps price further from it). The
 #'   dates are split into runs of up to three times their first date, each
 #'   solved on grids sized for its last date (eight standard deviations
 #'   either side of the spot), with the steps to each date at least as dense

@@ -19,10 +19,15 @@ namespace skarvel {
 
     namespace {
 
-        // The pricer's scheme, QuantLib's Hundsdorfer (FdmSchemeDesc::Hundsdorfer()).
+        // QuantLib's Hundsdorfer scheme (FdmSchemeDesc::Hundsdorfer()). The
+        // report's pricer defaults to ModifiedCraigSneyd; transposed,
+        // Hundsdorfer's steps price the nearer to it (on the index-like
+        // benchmark mean 0.0101 and max 0.088 vol points from one month on,
+        // against 0.0118 and 0.111 for transposed ModifiedCraigSneyd steps).
         const Real hundsdorferTheta = 0.5 + std::sqrt(3.0) / 6.0, hundsdorferMu = 0.5;
         // The first steps from the point mass are fully implicit (Douglas at
-        // theta 1), as the pricer damps its payoff's kink.
+        // theta 1), damping it as the pricer damps its payoff's kink (QuantLib
+        // by implicit Euler steps on the whole operator).
         constexpr Size dampingSteps = 2;
         // The steps up to a date are at least as dense as this many steps
         // over the whole time to it, as the pricer gives a short maturity a
@@ -147,6 +152,8 @@ namespace skarvel {
                 split_.nx = nx_;
                 split_.ny = ny_;
                 split_.mixed = &mixed_;
+                // The spot's bands are sized here and set at each step; the
+                // variance's change only on the diagonal.
                 split_.direction[0] = firstDifference_;
                 split_.direction[1] = variance_;
             }

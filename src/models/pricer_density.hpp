@@ -3,9 +3,9 @@
 // solve prices one payoff by V0 = w' M1 ... MN g (w picks the spot and v0, Mk
 // is the scheme's step k, g the payoff); running the transposed steps from w
 // gives the row w' M1 ... MN once, and every European payoff of that date is
-// then one sum: the prices of the pricer's own scheme and operator (QuantLib's
-// FdmHestonOp with the leverage, the Hundsdorfer scheme), not of the
-// Fokker-Planck calibration's discrete dynamics.
+// then one sum: the prices of the pricer's own operator (QuantLib's
+// FdmHestonOp with the leverage) under QuantLib's Hundsdorfer scheme, not of
+// the Fokker-Planck calibration's discrete dynamics.
 
 #ifndef skarvel_models_pricer_density_hpp
 #define skarvel_models_pricer_density_hpp

@@ -48,7 +48,7 @@ test_that("an interrupt ends long native computations within seconds, and the se
                 localVolFromImpliedVols(day, maturities, strikes, vols, spot = 100,
                                         r = 0.02, q = 0.01),
             # A calibration of 0.06 s, then the model's density on a grid
-            # that takes minutes.
+            # that takes tens of seconds.
             modelDensity = function()
                 keptDensity(HestonSLVFDMModel(
                     day, day + 365, market$localVol, market$process,
