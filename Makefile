@@ -11,7 +11,7 @@ PKG_SOURCES   := DESCRIPTION NAMESPACE $(wildcard R/*.R) \
 
 export R_LIBS := $(LIB)$(if $(R_LIBS),:$(R_LIBS))
 
-.PHONY: deps document install demo test check gctorture bench fuzz memory valgrind clean
+.PHONY: deps document install demo test check gctorture bench fuzz memory valgrind asan clean
 
 deps: $(STAMP_DEPS)
 $(STAMP_DEPS): tools/debian-packages.txt tools/install-deps.sh
@@ -74,7 +74,13 @@ memory: install
 
 # The fast part of the test suite under valgrind's memcheck (tens of minutes).
 valgrind: install
+	sh tools/install-deps.sh valgrind
 	sh tools/valgrind.sh
+
+# The whole test suite against a build with AddressSanitizer, in its own
+# library (minutes).
+asan: $(STAMP_DEPS)
+	MAKEFLAGS=-j$(JOBS) sh tools/asan.sh
 
 # Fast guard against per-call guard: two builds in two libraries (bench/README.md).
 BENCH_FAST    := bench/.lib-fast/Skarvel/DESCRIPTION
@@ -118,5 +124,5 @@ bench: $(BENCH_FAST) $(BENCH_PERCALL) $(NATIVE_PROGRAM)
 	$(RSCRIPT) bench/native-baseline.R bench/.lib-fast $(NATIVE_PROGRAM)
 
 clean:
-	rm -rf $(LIB) $(CHECK_DIR) valgrind.log bench/.lib-fast bench/.lib-percall $(NATIVE_DIR) \
+	rm -rf $(LIB) $(CHECK_DIR) valgrind.log .lib-asan bench/.lib-fast bench/.lib-percall $(NATIVE_DIR) \
 	    src/*/*.o src/*.o src/*.so

@@ -706,7 +706,11 @@ fuzzRun <- function(quick, helpers, batch = 50, workers = 4, timeout = 30,
                     memoryLimitKb = 8e6, progress = FALSE, generator = "fuzzCases") {
     names <- vapply(get(generator)(quick), `[[`, character(1), "name")
     rBinary <- tempfile("R-limited-")
-    writeLines(c("#!/bin/sh", sprintf("ulimit -v %d", as.integer(memoryLimitKb)),
+    # AddressSanitizer's shadow memory needs terabytes of address space; its
+    # own allocation limit stands in (tools/asan.sh)
+    limit <- if (!nzchar(Sys.getenv("SKARVEL_UNDER_ASAN")))
+        sprintf("ulimit -v %d", as.integer(memoryLimitKb))
+    writeLines(c("#!/bin/sh", limit,
                  sprintf('exec "%s" "$@"', file.path(R.home("bin"), "R"))), rBinary)
     Sys.chmod(rBinary, "0755")
     on.exit(unlink(rBinary))

@@ -132,6 +132,7 @@ test_that("refused data is refused with a message, and refusals do not leak memo
     # before: an R error raised across C++ frames, 2.4 MB more per 20,000
     expect_identical(outcome$message,
                      "andreasenHuge data: no element \"maturity\" in a named list")
-    expect_lt(outcome$growth, 1)
+    # AddressSanitizer holds freed memory back from reuse for a while
+    if (!nzchar(Sys.getenv("SKARVEL_UNDER_ASAN"))) expect_lt(outcome$growth, 1)
     expect_true(is.finite(outcome$price))
 })
