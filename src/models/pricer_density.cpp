@@ -65,24 +65,29 @@ namespace skarvel {
             std::vector<Real> mixedRowScale;
         };
 
+        // Calls f(row, column, value) for each stored entry of m.
+        template <class F>
+        void forEachEntry(const QuantLib::SparseMatrix& m, F f) {
+            for (auto i1 = m.begin1(); i1 != m.end1(); ++i1)
+                for (auto i2 = i1.begin(); i2 != i1.end(); ++i2)
+                    f(i2.index1(), i2.index2(), *i2);
+        }
+
         // The bands of a tridiagonal operator along direction d, its
         // boundary rows folded as QuantLib's apply() folds them.
         Bands bandsOf(const QuantLib::TripleBandLinearOp& op, Size stride, Size n) {
             Bands b{std::vector<Real>(n, 0.0), std::vector<Real>(n, 0.0),
                     std::vector<Real>(n, 0.0)};
-            const QuantLib::SparseMatrix m = op.toMatrix();
-            for (auto i1 = m.begin1(); i1 != m.end1(); ++i1)
-                for (auto i2 = i1.begin(); i2 != i1.end(); ++i2) {
-                    const Size row = i2.index1(), col = i2.index2();
-                    if (col + stride == row)
-                        b.lower[row] += *i2;
-                    else if (col == row)
-                        b.diag[row] += *i2;
-                    else if (col == row + stride)
-                        b.upper[row] += *i2;
-                    else
-                        QL_FAIL("a derivative reaches beyond a point's neighbours");
-                }
+            forEachEntry(op.toMatrix(), [&](Size row, Size col, Real value) {
+                if (col + stride == row)
+                    b.lower[row] += value;
+                else if (col == row)
+                    b.diag[row] += value;
+                else if (col == row + stride)
+                    b.upper[row] += value;
+                else
+                    QL_FAIL("a derivative reaches beyond a point's neighbours");
+            });
             return b;
         }
 
@@ -139,16 +144,13 @@ namespace skarvel {
                 mixed_.offsets = {-nx - 1, -nx, -nx + 1, -1, 0, 1, nx - 1, nx, nx + 1};
                 mixed_.weights.assign(mixed_.offsets.size(), std::vector<Real>(n, 0.0));
                 // QuantLib's mixed matrix is the part without the leverage.
-                const QuantLib::SparseMatrix mixed = heston.toMatrixDecomp()[2];
-                for (auto i1 = mixed.begin1(); i1 != mixed.end1(); ++i1)
-                    for (auto i2 = i1.begin(); i2 != i1.end(); ++i2) {
-                        const long offset =
-                            static_cast<long>(i2.index1()) - static_cast<long>(i2.index2());
-                        const auto o = std::find(mixed_.offsets.begin(), mixed_.offsets.end(), offset);
-                        QL_REQUIRE(o != mixed_.offsets.end(),
-                                   "the mixed derivative reaches beyond a point's neighbours");
-                        mixed_.weights[o - mixed_.offsets.begin()][i2.index2()] += *i2;
-                    }
+                forEachEntry(heston.toMatrixDecomp()[2], [&](Size row, Size col, Real value) {
+                    const long offset = static_cast<long>(row) - static_cast<long>(col);
+                    const auto o = std::find(mixed_.offsets.begin(), mixed_.offsets.end(), offset);
+                    QL_REQUIRE(o != mixed_.offsets.end(),
+                               "the mixed derivative reaches beyond a point's neighbours");
+                    mixed_.weights[o - mixed_.offsets.begin()][col] += value;
+                });
                 split_.nx = nx_;
                 split_.ny = ny_;
                 split_.mixed = &mixed_;
@@ -257,12 +259,16 @@ namespace skarvel {
                 };
                 for (Size k = 0; k < std::min(begin, n); ++k)
                     addChecked(k);
-                const Real* sc = scaled.begin() + offsets[1];
+                // The middle neighbour of point k is k + offsets[1] (wrapping
+                // in unsigned arithmetic, inside the grid for k in range).
+                const Size middle = static_cast<Size>(offsets[1]);
+                const Real* sc = scaled.begin();
                 for (Size k = begin; k < end; ++k) {
+                    const Size m = k + middle;
                     Real sum = out[k];
-                    sum += w0[k] * sc[k - 1];
-                    sum += w1[k] * sc[k];
-                    sum += w2[k] * sc[k + 1];
+                    sum += w0[k] * sc[m - 1];
+                    sum += w1[k] * sc[m];
+                    sum += w2[k] * sc[m + 1];
                     out[k] = sum;
                 }
                 for (Size k = std::max(begin, end); k < n; ++k)
